@@ -1,0 +1,241 @@
+#include "store/db.hpp"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "base/gofmt.hpp"
+#include "store/sqlite.hpp"
+
+namespace ruro::store {
+namespace {
+
+using detail::ExecScript;
+using detail::Rows;
+using detail::Statement;
+using detail::Transaction;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE IF NOT EXISTS settings (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  school_name TEXT NOT NULL DEFAULT '',
+  motto TEXT NOT NULL DEFAULT '',
+  address TEXT NOT NULL DEFAULT '',
+  phone TEXT NOT NULL DEFAULT '',
+  ges_line TEXT NOT NULL DEFAULT '',
+  logo_path TEXT NOT NULL DEFAULT '',
+  headteacher_name TEXT NOT NULL DEFAULT '',
+  headteacher_signature_path TEXT NOT NULL DEFAULT '',
+  stamp_path TEXT NOT NULL DEFAULT '',
+  class_score_max REAL NOT NULL DEFAULT 40,
+  exam_score_max REAL NOT NULL DEFAULT 60,
+  active_system TEXT NOT NULL DEFAULT 'Custom Score Bands',
+  promotion_min_average REAL NOT NULL DEFAULT 40
+);
+CREATE TABLE IF NOT EXISTS score_bands (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  kind TEXT NOT NULL CHECK (kind IN ('fixed', 'nacca')),
+  min_score REAL NOT NULL,
+  max_score REAL NOT NULL,
+  grade TEXT NOT NULL,
+  remark TEXT NOT NULL,
+  sort_order INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS stanine_bands (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  cum_percent REAL NOT NULL,
+  grade INTEGER NOT NULL,
+  remark TEXT NOT NULL,
+  sort_order INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS subjects (
+  name TEXT NOT NULL,
+  level TEXT NOT NULL DEFAULT 'JHS',
+  is_core INTEGER NOT NULL DEFAULT 0,
+  sort_order INTEGER NOT NULL,
+  PRIMARY KEY (name, level)
+);
+CREATE TABLE IF NOT EXISTS classes (
+  name TEXT PRIMARY KEY,
+  level TEXT NOT NULL DEFAULT 'JHS',
+  class_teacher_name TEXT NOT NULL DEFAULT '',
+  class_teacher_signature_path TEXT NOT NULL DEFAULT '',
+  sort_order INTEGER NOT NULL
+);
+CREATE TABLE IF NOT EXISTS terms (
+  key TEXT PRIMARY KEY,
+  academic_year TEXT NOT NULL,
+  label TEXT NOT NULL,
+  vacation_date TEXT NOT NULL DEFAULT '',
+  reopening_date TEXT NOT NULL DEFAULT '',
+  is_current INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS students (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  class TEXT NOT NULL,
+  sex TEXT NOT NULL DEFAULT '',
+  age INTEGER NOT NULL DEFAULT 0,
+  house_section TEXT NOT NULL DEFAULT '',
+  photo_path TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE IF NOT EXISTS score_records (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  student_id TEXT NOT NULL REFERENCES students(id),
+  class TEXT NOT NULL,
+  subject TEXT NOT NULL,
+  term_key TEXT NOT NULL REFERENCES terms(key),
+  class_score REAL NOT NULL,
+  exam_score REAL NOT NULL,
+  imported_by TEXT NOT NULL DEFAULT '',
+  imported_at DATETIME NOT NULL,
+  UNIQUE (student_id, subject, term_key)
+);
+CREATE TABLE IF NOT EXISTS student_term_meta (
+  student_id TEXT NOT NULL REFERENCES students(id),
+  term_key TEXT NOT NULL REFERENCES terms(key),
+  days_present INTEGER NOT NULL DEFAULT 0,
+  total_school_days INTEGER NOT NULL DEFAULT 0,
+  conduct TEXT NOT NULL DEFAULT '',
+  attitude TEXT NOT NULL DEFAULT '',
+  interest TEXT NOT NULL DEFAULT '',
+  class_teacher_remark TEXT NOT NULL DEFAULT '',
+  headteacher_remark TEXT NOT NULL DEFAULT '',
+  promotion_status TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (student_id, term_key)
+);
+-- A class's scores and a term's import history are read far more often than written.
+CREATE INDEX IF NOT EXISTS score_records_by_class_term ON score_records (class, term_key);
+CREATE INDEX IF NOT EXISTS score_records_by_term_time ON score_records (term_key, imported_at);
+)sql";
+
+constexpr const char* kColumnAdditions[] = {
+    "ALTER TABLE settings ADD COLUMN promotion_min_average REAL NOT NULL DEFAULT 40",
+    "ALTER TABLE classes ADD COLUMN level TEXT NOT NULL DEFAULT 'JHS'",
+};
+
+// How long a statement waits for another process that holds the file's lock.
+constexpr int kBusyTimeoutMs = 5000;
+
+}  // namespace
+
+Result<std::unique_ptr<DB>> Open(const std::string& path) {
+  sqlite3* conn = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (conn == nullptr) return Wrap("open database", Error(sqlite3_errstr(rc)));
+  std::unique_ptr<DB> db(new DB(conn));
+  auto fail = [&db](Error cause) {
+    (void)db->Close();
+    return Wrap("migrate database", std::move(cause));
+  };
+  if (rc != SQLITE_OK) return fail(Error(sqlite3_errmsg(conn)));
+  sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+  if (auto r = ExecScript(conn, "PRAGMA foreign_keys = ON"); !r) return fail(r.error());
+  std::lock_guard lock(db->mu_);
+  if (auto r = db->migrate(); !r) {
+    sqlite3_close_v2(db->conn_);
+    db->conn_ = nullptr;
+    return Wrap("migrate database", r.error());
+  }
+  return db;
+}
+
+DB::~DB() {
+  (void)Close();
+}
+
+Result<void> DB::Close() {
+  std::lock_guard lock(mu_);
+  if (conn_ == nullptr) return {};
+  // Every statement is finalised by its owner before the lock is released, so
+  // nothing keeps the connection busy here.
+  const int rc = sqlite3_close(conn_);
+  if (rc != SQLITE_OK) return Fail(sqlite3_errmsg(conn_));
+  conn_ = nullptr;
+  return {};
+}
+
+Result<void> DB::migrate() {
+  {
+    // One transaction: a new file gets every table or none, and one sync instead of one per table.
+    auto tx = Transaction::Begin(conn_);
+    if (!tx) return Fail(tx.error());
+    if (auto r = ExecScript(conn_, kSchema); !r) return r;
+    if (auto r = tx->Commit(); !r) return r;
+  }
+  if (auto r = migrateSubjectsTable(); !r) return Wrap("migrate subjects table", r.error());
+  for (const char* statement : kColumnAdditions) {
+    auto r = ExecScript(conn_, statement);
+    // The column is already there: always so on a file made by the current schema.
+    if (!r && !r.error().Contains("duplicate column name")) {
+      return Wrap(fmt::format("migrate {}", Quote(statement)), r.error());
+    }
+  }
+  return {};
+}
+
+Result<bool> DB::columnExists(std::string_view table, std::string_view column) {
+  // The table name is one of ours, never a value from outside.
+  auto rows = Rows::Query(conn_, fmt::format("PRAGMA table_info({})", table));
+  if (!rows) return Wrap(fmt::format("table_info({})", table), rows.error());
+  bool found = false;
+  for (;;) {
+    auto more = rows->Next();
+    if (!more) return Fail(more.error());
+    if (!*more) break;
+    // Columns of table_info: cid, name, type, notnull, dflt_value, pk.
+    std::int64_t cid = 0;
+    std::string name;
+    if (auto r = rows->row().Scan(cid, name); !r)
+      return Wrap(fmt::format("table_info({})", table), r.error());
+    if (name == column) found = true;
+  }
+  return found;
+}
+
+Result<void> DB::migrateSubjectsTable() {
+  auto has_level = columnExists("subjects", "level");
+  if (!has_level) return Fail(has_level.error());
+  if (*has_level) return {};
+
+  auto tx = Transaction::Begin(conn_);
+  if (!tx) return Fail(tx.error());
+  if (auto r = ExecScript(conn_, R"sql(CREATE TABLE subjects_new (
+  name TEXT NOT NULL,
+  level TEXT NOT NULL DEFAULT 'JHS',
+  is_core INTEGER NOT NULL DEFAULT 0,
+  sort_order INTEGER NOT NULL,
+  PRIMARY KEY (name, level)
+))sql");
+      !r) {
+    return Wrap("create subjects_new", r.error());
+  }
+  if (auto r = ExecScript(conn_,
+                          "INSERT INTO subjects_new (name, level, is_core, sort_order) "
+                          "SELECT name, 'JHS', is_core, sort_order FROM subjects");
+      !r) {
+    return Wrap("copy subjects into subjects_new", r.error());
+  }
+  {
+    auto insert = Statement::Prepare(
+        conn_, "INSERT INTO subjects_new (name, level, is_core, sort_order) VALUES (?, ?, ?, ?)");
+    const models::Settings defaults = models::DefaultSettings();
+    for (const auto& level : defaults.LevelSubjects) {
+      if (level.Level == "JHS" || !level.Subjects) continue;
+      for (std::size_t i = 0; i < level.Subjects->size(); ++i) {
+        const std::string& name = (*level.Subjects)[i];
+        const bool core =
+            level.CoreSubjects && std::ranges::find(*level.CoreSubjects, name) != level.CoreSubjects->end();
+        Result<void> r = detail::Exec(insert, {name, level.Level, std::int64_t{core}, std::int64_t(i)});
+        if (!r) return Wrap(fmt::format("seed default {} subject {}", level.Level, Quote(name)), r.error());
+      }
+    }
+  }
+  if (auto r = ExecScript(conn_, "DROP TABLE subjects"); !r) return Wrap("drop old subjects", r.error());
+  if (auto r = ExecScript(conn_, "ALTER TABLE subjects_new RENAME TO subjects"); !r) {
+    return Wrap("rename subjects_new", r.error());
+  }
+  return tx->Commit();
+}
+
+}  // namespace ruro::store

@@ -1,0 +1,144 @@
+// A DB is the storage handle: the one SQLite connection to the school's database
+// file, through which every record is read and written. Open brings the file's
+// schema up to date; every operation returns its outcome as a value, and a write
+// of several statements is stored whole or not at all.
+// Thread-safe: any number of threads may call one DB at once; each operation holds
+// the connection for its whole length, so operations run one after another.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "base/error.hpp"
+#include "models/models.hpp"
+
+struct sqlite3;
+
+namespace ruro::store {
+
+namespace detail {
+class Transaction;
+}
+
+// A learner's notes for one term and whether they are stored. When not found,
+// meta holds only the two ids asked for.
+struct TermMetaLookup {
+  models::StudentTermMeta meta;
+  bool found = false;
+};
+
+using IDSet = std::unordered_set<std::string>;
+
+class DB;
+
+// Opens (creating when missing) the database file at path with foreign keys on,
+// creates the tables and upgrades a file of the earlier layout. Fails with
+// "migrate database: <cause>" when the file cannot be opened, is not a database or
+// cannot be upgraded, and returns no handle then.
+Result<std::unique_ptr<DB>> Open(const std::string& path);
+
+class DB {
+ public:
+  DB(const DB&) = delete;
+  DB& operator=(const DB&) = delete;
+  ~DB();
+
+  // Closes the connection. Later operations fail with "database is closed"; a
+  // second Close does nothing.
+  Result<void> Close();
+
+  // Settings. The first read of a new database stores DefaultSettings() and
+  // returns it; later reads return exactly three LevelSubjects (Kindergarten,
+  // Primary, JHS) and leave Subjects and CoreSubjects absent. A save replaces the
+  // whole configuration, checks nothing, and keeps none of it when it fails.
+  Result<models::Settings> GetSettings();
+  Result<void> SaveSettings(const models::Settings& settings);
+
+  // Terms, in creation order. CreateTerm builds Key as "AcademicYear Label" and
+  // ignores the given Key and Current; a repeated key fails with
+  // "create term \"<key>\": <cause>". SetCurrentTerm of an unknown key fails with
+  // "no such term \"<key>\"" and keeps the current one. CurrentTerm and
+  // PreviousTerm (the term created just before key) are empty when there is none.
+  Result<std::vector<models::Term>> ListTerms();
+  Result<std::optional<models::Term>> CurrentTerm();
+  Result<void> CreateTerm(const models::Term& term);
+  Result<void> SetCurrentTerm(const std::string& key);
+  Result<std::optional<models::Term>> PreviousTerm(const std::string& key);
+
+  // Learners. UpsertStudentIdentity creates a learner or changes only the name and
+  // class of an existing one; SaveStudent writes every field. Lookups by a list of
+  // ids leave out the ids not found; an empty list runs no statement.
+  // PromoteStudents moves each learner (id → new class) in one transaction; an
+  // unknown id changes nothing. ListStudentsByClass orders by name in byte order.
+  Result<void> UpsertStudentIdentity(const std::string& id, const std::string& name,
+                                     const std::string& class_name);
+  Result<void> SaveStudent(const models::Student& student);
+  Result<std::optional<models::Student>> GetStudent(const std::string& id);
+  Result<IDSet> ExistingStudentIDs(const std::vector<std::string>& ids);
+  Result<std::unordered_map<std::string, models::Student>> GetStudentsByIDs(
+      const std::vector<std::string>& ids);
+  Result<void> PromoteStudents(const std::unordered_map<std::string, std::string>& moves);
+  Result<std::vector<models::Student>> ListStudentsByClass(const std::string& class_name);
+
+  // Scores: one per learner, subject and term. UpsertScoreRecords writes the list
+  // in one transaction; a learner who already has the score is replaced
+  // (overwrite) or left alone and counted as skipped. ImportedAt is stored as
+  // given; the rows of one commit share it, which is what groups them into one
+  // ImportHistory line (newest first).
+  Result<models::ImportOutcome> UpsertScoreRecords(const std::vector<models::ScoreRecord>& records,
+                                                   bool overwrite);
+  Result<IDSet> ExistingScoreStudentIDs(const std::string& subject, const std::string& term_key,
+                                        const std::vector<std::string>& ids);
+  Result<std::vector<models::ScoreRecord>> ListScoreRecords(const std::string& class_name,
+                                                            const std::string& subject,
+                                                            const std::string& term_key);
+  Result<std::vector<models::ScoreRecord>> ListScoreRecordsForClass(const std::string& class_name,
+                                                                    const std::string& term_key);
+  Result<std::unordered_map<std::string, IDSet>> SubjectsImportedForClass(const std::string& class_name,
+                                                                          const std::string& term_key);
+  Result<std::vector<models::ImportBatch>> ImportHistory(const std::string& term_key);
+
+  // Term records. SaveStudentTermMeta writes every field; the attendance and
+  // disposition writes touch only their own columns, create missing rows with the
+  // other columns empty, store the whole list or nothing, and return its length.
+  Result<TermMetaLookup> GetStudentTermMeta(const std::string& student_id, const std::string& term_key);
+  Result<void> SaveStudentTermMeta(const models::StudentTermMeta& meta);
+  Result<std::unordered_map<std::string, models::StudentTermMeta>> GetStudentTermMetaByIDs(
+      const std::vector<std::string>& ids, const std::string& term_key);
+  Result<std::int64_t> UpsertAttendanceRecords(const std::vector<models::AttendanceRecord>& records,
+                                               const std::string& term_key);
+  Result<std::int64_t> UpsertDispositionRecords(const std::vector<models::DispositionRecord>& records,
+                                                const std::string& term_key);
+
+ private:
+  friend Result<std::unique_ptr<DB>> Open(const std::string& path);
+  explicit DB(sqlite3* conn) : conn_(conn) {}
+
+  // Everything below runs with mu_ held.
+  Result<void> migrate();
+  Result<void> migrateSubjectsTable();
+  Result<bool> columnExists(std::string_view table, std::string_view column);
+
+  Result<void> saveSettings(const models::Settings& settings);
+  Result<std::vector<models::ScoreBand>> loadScoreBands(std::string_view kind);
+  Result<std::vector<models::PercentileBand>> loadStanineBands();
+  Result<std::vector<models::LevelSubjects>> loadLevelSubjects();
+  Result<std::vector<models::ClassInfo>> loadClasses();
+  Result<void> replaceScoreBands(detail::Transaction& tx, std::string_view kind,
+                                 const std::vector<models::ScoreBand>& bands);
+  Result<void> replaceStanineBands(detail::Transaction& tx, const std::vector<models::PercentileBand>& bands);
+  Result<void> replaceLevelSubjects(detail::Transaction& tx, const std::vector<models::LevelSubjects>& lists);
+  Result<void> replaceClasses(detail::Transaction& tx, const std::vector<models::ClassInfo>& classes);
+
+  std::mutex mu_;
+  sqlite3* conn_ = nullptr;
+};
+
+}  // namespace ruro::store

@@ -1,0 +1,157 @@
+#include <fmt/core.h>
+
+#include "base/gofmt.hpp"
+#include "store/db.hpp"
+#include "store/sqlite.hpp"
+
+namespace ruro::store {
+
+using detail::Rows;
+using detail::Statement;
+using detail::Transaction;
+
+namespace {
+
+constexpr const char* kScoreColumns =
+    "student_id, class, subject, term_key, class_score, exam_score, imported_by, imported_at";
+
+// Every column but the key is replaced.
+constexpr const char* kOverwrite =
+    "DO UPDATE SET class = excluded.class, class_score = excluded.class_score, "
+    "exam_score = excluded.exam_score, imported_by = excluded.imported_by, imported_at = "
+    "excluded.imported_at";
+
+Result<std::vector<models::ScoreRecord>> ReadScoreRecords(Result<Rows>& rows) {
+  std::vector<models::ScoreRecord> records;
+  for (;;) {
+    auto more = rows->Next();
+    if (!more) return Fail(more.error());
+    if (!*more) return records;
+    models::ScoreRecord r;
+    if (auto s = rows->row().Scan(r.StudentID, r.Class, r.Subject, r.TermKey, r.ClassScore, r.ExamScore,
+                                  r.ImportedBy, r.ImportedAt);
+        !s) {
+      return Wrap("scan score record", s.error());
+    }
+    records.push_back(std::move(r));
+  }
+}
+
+}  // namespace
+
+Result<models::ImportOutcome> DB::UpsertScoreRecords(const std::vector<models::ScoreRecord>& records,
+                                                     bool overwrite) {
+  models::ImportOutcome outcome;
+  if (records.empty()) return outcome;
+  std::lock_guard lock(mu_);
+  auto tx = Transaction::Begin(conn_);
+  if (!tx) return Wrap("begin import transaction", tx.error());
+  auto insert =
+      Statement::Prepare(conn_, fmt::format("INSERT INTO score_records ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+                                            "ON CONFLICT(student_id, subject, term_key) {}",
+                                            kScoreColumns, overwrite ? kOverwrite : "DO NOTHING"));
+  if (!insert) return Wrap("prepare import statement", insert.error());
+  for (const auto& r : records) {
+    if (auto e = insert->Exec({r.StudentID, r.Class, r.Subject, r.TermKey, r.ClassScore, r.ExamScore,
+                               r.ImportedBy, FormatStoredTime(r.ImportedAt)});
+        !e) {
+      return Wrap(fmt::format("import score for student {}", Quote(r.StudentID)), e.error());
+    }
+    if (insert->Changes() > 0) {
+      ++outcome.Inserted;
+    } else {
+      ++outcome.Skipped;
+    }
+  }
+  if (auto c = tx->Commit(); !c) return Fail(c.error());
+  return outcome;
+}
+
+Result<IDSet> DB::ExistingScoreStudentIDs(const std::string& subject, const std::string& term_key,
+                                          const std::vector<std::string>& ids) {
+  IDSet found;
+  if (ids.empty()) return found;
+  std::lock_guard lock(mu_);
+  std::vector<detail::Value> args{subject, term_key};
+  args.insert(args.end(), ids.begin(), ids.end());
+  auto rows =
+      Rows::Query(conn_,
+                  fmt::format("SELECT student_id FROM score_records WHERE subject = ? AND term_key = ? "
+                              "AND student_id IN ({})",
+                              detail::Placeholders(ids.size())),
+                  args);
+  if (!rows) return Wrap("check existing scores", rows.error());
+  for (;;) {
+    auto more = rows->Next();
+    if (!more) return Fail(more.error());
+    if (!*more) return found;
+    std::string id;
+    if (auto r = rows->row().Scan(id); !r) return Wrap("scan existing score student id", r.error());
+    found.insert(std::move(id));
+  }
+}
+
+Result<std::vector<models::ScoreRecord>> DB::ListScoreRecords(const std::string& class_name,
+                                                              const std::string& subject,
+                                                              const std::string& term_key) {
+  std::lock_guard lock(mu_);
+  auto rows =
+      Rows::Query(conn_,
+                  fmt::format("SELECT {} FROM score_records WHERE class = ? AND subject = ? AND term_key = ?",
+                              kScoreColumns),
+                  {class_name, subject, term_key});
+  if (!rows) return Wrap("list score records", rows.error());
+  return ReadScoreRecords(rows);
+}
+
+Result<std::vector<models::ScoreRecord>> DB::ListScoreRecordsForClass(const std::string& class_name,
+                                                                      const std::string& term_key) {
+  std::lock_guard lock(mu_);
+  auto rows = Rows::Query(
+      conn_, fmt::format("SELECT {} FROM score_records WHERE class = ? AND term_key = ?", kScoreColumns),
+      {class_name, term_key});
+  if (!rows) return Wrap(fmt::format("list score records for class {}", Quote(class_name)), rows.error());
+  return ReadScoreRecords(rows);
+}
+
+Result<std::unordered_map<std::string, IDSet>> DB::SubjectsImportedForClass(const std::string& class_name,
+                                                                            const std::string& term_key) {
+  std::lock_guard lock(mu_);
+  auto rows =
+      Rows::Query(conn_, "SELECT student_id, subject FROM score_records WHERE class = ? AND term_key = ?",
+                  {class_name, term_key});
+  if (!rows) return Wrap(fmt::format("list imported subjects for class {}", Quote(class_name)), rows.error());
+  std::unordered_map<std::string, IDSet> subjects;
+  for (;;) {
+    auto more = rows->Next();
+    if (!more) return Fail(more.error());
+    if (!*more) return subjects;
+    std::string id, subject;
+    if (auto r = rows->row().Scan(id, subject); !r) return Wrap("scan imported subject row", r.error());
+    subjects[std::move(id)].insert(std::move(subject));
+  }
+}
+
+Result<std::vector<models::ImportBatch>> DB::ImportHistory(const std::string& term_key) {
+  std::lock_guard lock(mu_);
+  // The stored texts of one commit are identical, so grouping by them finds its rows.
+  auto rows = Rows::Query(conn_,
+                          "SELECT class, subject, imported_by, imported_at, COUNT(*) FROM score_records "
+                          "WHERE term_key = ? GROUP BY class, subject, imported_by, imported_at "
+                          "ORDER BY imported_at DESC, class, subject, imported_by",
+                          {term_key});
+  if (!rows) return Wrap("load import history", rows.error());
+  std::vector<models::ImportBatch> batches;
+  for (;;) {
+    auto more = rows->Next();
+    if (!more) return Fail(more.error());
+    if (!*more) return batches;
+    models::ImportBatch b;
+    if (auto r = rows->row().Scan(b.Class, b.Subject, b.ImportedBy, b.ImportedAt, b.RowCount); !r) {
+      return Wrap("scan import batch", r.error());
+    }
+    batches.push_back(std::move(b));
+  }
+}
+
+}  // namespace ruro::store

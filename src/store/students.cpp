@@ -1,0 +1,139 @@
+#include <fmt/core.h>
+
+#include "base/gofmt.hpp"
+#include "store/db.hpp"
+#include "store/sqlite.hpp"
+
+namespace ruro::store {
+
+using detail::Rows;
+using detail::Statement;
+using detail::Transaction;
+
+namespace {
+
+constexpr const char* kStudentColumns = "id, name, class, sex, age, house_section, photo_path";
+
+Result<void> ScanStudent(const Statement& row, models::Student& s) {
+  return row.Scan(s.ID, s.Name, s.Class, s.Sex, s.Age, s.HouseSection, s.PhotoPath);
+}
+
+std::vector<detail::Value> TextValues(const std::vector<std::string>& texts) {
+  return {texts.begin(), texts.end()};
+}
+
+}  // namespace
+
+Result<void> DB::UpsertStudentIdentity(const std::string& id, const std::string& name,
+                                       const std::string& class_name) {
+  std::lock_guard lock(mu_);
+  auto upsert =
+      Statement::Prepare(conn_,
+                         "INSERT INTO students (id, name, class) VALUES (?, ?, ?) "
+                         "ON CONFLICT(id) DO UPDATE SET name = excluded.name, class = excluded.class");
+  if (auto r = detail::Exec(upsert, {id, name, class_name}); !r) {
+    return Wrap(fmt::format("upsert student {}", Quote(id)), r.error());
+  }
+  return {};
+}
+
+Result<void> DB::SaveStudent(const models::Student& s) {
+  std::lock_guard lock(mu_);
+  auto upsert = Statement::Prepare(
+      conn_,
+      "INSERT INTO students (id, name, class, sex, age, house_section, photo_path) VALUES (?, ?, ?, ?, ?, ?, "
+      "?) "
+      "ON CONFLICT(id) DO UPDATE SET name = excluded.name, class = excluded.class, sex = excluded.sex, "
+      "age = excluded.age, house_section = excluded.house_section, photo_path = excluded.photo_path");
+  if (auto r = detail::Exec(upsert, {s.ID, s.Name, s.Class, s.Sex, s.Age, s.HouseSection, s.PhotoPath}); !r) {
+    return Wrap(fmt::format("save student {}", Quote(s.ID)), r.error());
+  }
+  return {};
+}
+
+Result<std::optional<models::Student>> DB::GetStudent(const std::string& id) {
+  std::lock_guard lock(mu_);
+  const std::string phrase = fmt::format("load student {}", Quote(id));
+  auto rows = Rows::Query(conn_, fmt::format("SELECT {} FROM students WHERE id = ?", kStudentColumns), {id});
+  if (!rows) return Wrap(phrase, rows.error());
+  auto found = rows->Next();
+  if (!found) return Wrap(phrase, found.error());
+  if (!*found) return std::nullopt;
+  models::Student s;
+  if (auto r = ScanStudent(rows->row(), s); !r) return Wrap(phrase, r.error());
+  return s;
+}
+
+Result<IDSet> DB::ExistingStudentIDs(const std::vector<std::string>& ids) {
+  IDSet found;
+  if (ids.empty()) return found;
+  std::lock_guard lock(mu_);
+  auto rows = Rows::Query(
+      conn_, fmt::format("SELECT id FROM students WHERE id IN ({})", detail::Placeholders(ids.size())),
+      TextValues(ids));
+  if (!rows) return Wrap("check existing students", rows.error());
+  for (;;) {
+    auto more = rows->Next();
+    if (!more) return Fail(more.error());
+    if (!*more) return found;
+    std::string id;
+    if (auto r = rows->row().Scan(id); !r) return Wrap("scan existing student id", r.error());
+    found.insert(std::move(id));
+  }
+}
+
+Result<std::unordered_map<std::string, models::Student>> DB::GetStudentsByIDs(
+    const std::vector<std::string>& ids) {
+  std::unordered_map<std::string, models::Student> students;
+  if (ids.empty()) return students;
+  std::lock_guard lock(mu_);
+  auto rows = Rows::Query(conn_,
+                          fmt::format("SELECT {} FROM students WHERE id IN ({})", kStudentColumns,
+                                      detail::Placeholders(ids.size())),
+                          TextValues(ids));
+  if (!rows) return Wrap("get students by ids", rows.error());
+  for (;;) {
+    auto more = rows->Next();
+    if (!more) return Fail(more.error());
+    if (!*more) return students;
+    models::Student s;
+    if (auto r = ScanStudent(rows->row(), s); !r) return Wrap("scan student", r.error());
+    std::string key = s.ID;
+    students.insert_or_assign(std::move(key), std::move(s));
+  }
+}
+
+Result<void> DB::PromoteStudents(const std::unordered_map<std::string, std::string>& moves) {
+  if (moves.empty()) return {};
+  std::lock_guard lock(mu_);
+  auto tx = Transaction::Begin(conn_);
+  if (!tx) return Wrap("begin promotion transaction", tx.error());
+  auto update = Statement::Prepare(conn_, "UPDATE students SET class = ? WHERE id = ?");
+  if (!update) return Wrap("prepare promotion statement", update.error());
+  for (const auto& [id, class_name] : moves) {
+    if (auto r = update->Exec({class_name, id}); !r) {
+      return Wrap(fmt::format("promote student {}", Quote(id)), r.error());
+    }
+  }
+  return tx->Commit();
+}
+
+Result<std::vector<models::Student>> DB::ListStudentsByClass(const std::string& class_name) {
+  std::lock_guard lock(mu_);
+  // The default collation compares bytes: upper-case names come before lower-case ones.
+  auto rows = Rows::Query(
+      conn_, fmt::format("SELECT {} FROM students WHERE class = ? ORDER BY name, id", kStudentColumns),
+      {class_name});
+  if (!rows) return Wrap(fmt::format("list students in class {}", Quote(class_name)), rows.error());
+  std::vector<models::Student> students;
+  for (;;) {
+    auto more = rows->Next();
+    if (!more) return Fail(more.error());
+    if (!*more) return students;
+    models::Student s;
+    if (auto r = ScanStudent(rows->row(), s); !r) return Wrap("scan student", r.error());
+    students.push_back(std::move(s));
+  }
+}
+
+}  // namespace ruro::store
