@@ -1,0 +1,97 @@
+// Inner steps of the sheet importers, shared by both sheets and open to the tests.
+// Nothing outside src/importer and its tests includes this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/error.hpp"
+#include "importer/csv_reader.hpp"
+#include "importer/importer.hpp"
+#include "importer/text.hpp"
+
+namespace ruro::importer::detail {
+
+using Record = std::vector<std::string>;
+
+// text without one leading UTF-8 byte-order mark.
+std::string_view skipByteOrderMark(std::string_view text);
+
+// A header cell as it is matched: white space trimmed at both ends, lower-cased.
+std::string normalizeHeader(std::string_view cell);
+
+// The position of each required name among the header cells (compared by
+// normalizeHeader; of equal cells the rightmost wins). Fails with "CSV is missing
+// required column(s): <absent names joined by ", "> (expected <expected>)".
+Result<std::vector<std::size_t>> findColumns(const Record& header, std::span<const std::string_view> required,
+                                             std::string_view expected);
+
+// The cell at index, or "" past the end of the record.
+std::string_view cellAt(const Record& record, std::size_t index);
+
+// The first record: "CSV is empty" when there is none, "read header row: ..." when
+// the reader refuses it.
+Result<Record> readHeader(CsvReader& reader);
+
+// Reads the records after the header to the end. A record the reader refuses becomes
+// the RowError "could not parse row: <reader message>"; a record whose every cell is
+// blank is skipped; any other goes to on_row(record, number). Every record read takes
+// the next number, from 2.
+template <class OnRow>
+void forEachRow(CsvReader& reader, std::vector<RowError>& errors, OnRow&& on_row) {
+  std::int64_t number = 1;
+  while (auto record = reader.Read()) {
+    ++number;
+    if (!*record) {
+      errors.push_back(RowError{number, "could not parse row: " + record->error().message()});
+      continue;
+    }
+    bool blank = true;
+    for (const std::string& cell : **record) {
+      if (!trimSpace(cell).empty()) {
+        blank = false;
+        break;
+      }
+    }
+    if (!blank) on_row(**record, number);
+  }
+}
+
+// Score sheet.
+
+struct ScoreColumns {
+  std::size_t id, name, class_score, exam_score;
+};
+
+Result<ScoreColumns> columnIndex(const Record& header);
+
+// The cell's score: "is required" when empty, "\"abc\" is not a number" when it is not
+// a number (NaN included), "-1 cannot be negative", "40.5 exceeds the configured
+// maximum of 40". The text is expected trimmed. The value is finite on success.
+Result<double> parseScore(std::string_view text, double max);
+
+std::expected<ParsedRow, RowError> parseRow(const Record& record, const ScoreColumns& columns,
+                                            std::int64_t row, double class_score_max, double exam_score_max);
+
+// Attendance sheet.
+
+struct AttendanceColumns {
+  std::size_t id, days_present, school_days;
+};
+
+Result<AttendanceColumns> attendanceColumnIndex(const Record& header);
+
+// "is required", "\"5.5\" is not a whole number" or "-2 cannot be negative".
+Result<std::int64_t> parseNonNegativeInt(std::string_view text);
+
+std::expected<ParsedAttendanceRow, RowError> parseAttendanceRow(const Record& record,
+                                                                const AttendanceColumns& columns,
+                                                                std::int64_t row);
+
+}  // namespace ruro::importer::detail

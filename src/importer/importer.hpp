@@ -1,0 +1,69 @@
+// The sheet importers read the CSV sheets teachers fill in: a score sheet (StudentID,
+// StudentName, ClassScore, ExamScore) per class and subject, and an attendance sheet
+// (StudentID, DaysPresent, TotalSchoolDays) per class and term. Each returns the rows
+// that passed and one RowError per row that did not, so a teacher sees every bad row at
+// once; only a sheet that cannot be read at all (empty, unreadable header, missing
+// columns) fails as a whole. Columns are found by header name in any order, ignoring
+// case and surrounding white space; other columns are ignored. One leading byte-order
+// mark (Excel's "CSV UTF-8") is skipped. Rows are numbered by record, the header being
+// record 1; empty lines take no number, refused and blank records do.
+// Pure: no storage, no files; safe to call from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+
+namespace ruro::importer {
+
+// One accepted row of a score sheet. IDs and names are trimmed and never empty; the
+// scores are finite, 0 ≤ score ≤ their configured maximum.
+struct ParsedRow {
+  std::string StudentID;
+  std::string StudentName;
+  double ClassScore = 0;
+  double ExamScore = 0;
+};
+
+// One refused row of either sheet: its record number and what is wrong with it
+// ("StudentID is required", "ClassScore: 40.5 exceeds the configured maximum of 40").
+struct RowError {
+  std::int64_t Row = 0;
+  std::string Message;
+
+  // "row 3: StudentID is required".
+  std::string Text() const;
+
+  friend bool operator==(const RowError&, const RowError&) = default;
+};
+
+struct ScoreSheet {
+  std::vector<ParsedRow> rows;   // in sheet order
+  std::vector<RowError> errors;  // in sheet order
+};
+
+// Reads a score sheet. class_score_max and exam_score_max are the settings' maxima; a
+// score equal to its maximum is accepted. Fails, with no rows, with "CSV is empty",
+// "read header row: <reader message>" or "CSV is missing required column(s): ...".
+Result<ScoreSheet> Parse(std::string_view text, double class_score_max, double exam_score_max);
+
+// One accepted row of an attendance sheet: 0 ≤ DaysPresent ≤ TotalSchoolDays.
+struct ParsedAttendanceRow {
+  std::string StudentID;
+  std::int64_t DaysPresent = 0;
+  std::int64_t TotalSchoolDays = 0;
+};
+
+struct AttendanceSheet {
+  std::vector<ParsedAttendanceRow> rows;  // in sheet order
+  std::vector<RowError> errors;           // in sheet order
+};
+
+// Reads an attendance sheet; whether each learner exists is for the caller to check.
+// Fails as Parse does.
+Result<AttendanceSheet> ParseAttendance(std::string_view text);
+
+}  // namespace ruro::importer
