@@ -36,6 +36,13 @@ struct TermMetaLookup {
 
 using IDSet = std::unordered_set<std::string>;
 
+// What a score sheet says of a learner: the ID, the name and the class it was imported for.
+struct StudentIdentity {
+  std::string ID;
+  std::string Name;
+  std::string Class;
+};
+
 class DB;
 
 // Opens (creating when missing) the database file at path with foreign keys on,
@@ -94,6 +101,12 @@ class DB {
   // ImportHistory line (newest first).
   Result<models::ImportOutcome> UpsertScoreRecords(const std::vector<models::ScoreRecord>& records,
                                                    bool overwrite);
+  // A committed score sheet: each learner created or given the sheet's name and
+  // class, then the scores as UpsertScoreRecords, all in one transaction, so a
+  // sheet that fails changes no learner either.
+  Result<models::ImportOutcome> CommitScoreSheet(const std::vector<StudentIdentity>& learners,
+                                                 const std::vector<models::ScoreRecord>& records,
+                                                 bool overwrite);
   Result<IDSet> ExistingScoreStudentIDs(const std::string& subject, const std::string& term_key,
                                         const std::vector<std::string>& ids);
   Result<std::vector<models::ScoreRecord>> ListScoreRecords(const std::string& class_name,

@@ -3,6 +3,7 @@
 #include "base/gofmt.hpp"
 #include "store/db.hpp"
 #include "store/sqlite.hpp"
+#include "store/statements.hpp"
 
 namespace ruro::store {
 
@@ -41,11 +42,27 @@ Result<std::vector<models::ScoreRecord>> ReadScoreRecords(Result<Rows>& rows) {
 
 Result<models::ImportOutcome> DB::UpsertScoreRecords(const std::vector<models::ScoreRecord>& records,
                                                      bool overwrite) {
+  return CommitScoreSheet({}, records, overwrite);
+}
+
+Result<models::ImportOutcome> DB::CommitScoreSheet(const std::vector<StudentIdentity>& learners,
+                                                   const std::vector<models::ScoreRecord>& records,
+                                                   bool overwrite) {
   models::ImportOutcome outcome;
-  if (records.empty()) return outcome;
+  if (learners.empty() && records.empty()) return outcome;
   std::lock_guard lock(mu_);
   auto tx = Transaction::Begin(conn_);
   if (!tx) return Wrap("begin import transaction", tx.error());
+
+  if (!learners.empty()) {
+    auto upsert = Statement::Prepare(conn_, detail::kUpsertIdentity);
+    for (const auto& l : learners) {
+      if (auto e = detail::Exec(upsert, {l.ID, l.Name, l.Class}); !e) {
+        return Wrap(fmt::format("upsert student {}", Quote(l.ID)), e.error());
+      }
+    }
+  }
+
   auto insert =
       Statement::Prepare(conn_, fmt::format("INSERT INTO score_records ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
                                             "ON CONFLICT(student_id, subject, term_key) {}",

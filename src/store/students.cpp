@@ -3,6 +3,7 @@
 #include "base/gofmt.hpp"
 #include "store/db.hpp"
 #include "store/sqlite.hpp"
+#include "store/statements.hpp"
 
 namespace ruro::store {
 
@@ -27,10 +28,7 @@ std::vector<detail::Value> TextValues(const std::vector<std::string>& texts) {
 Result<void> DB::UpsertStudentIdentity(const std::string& id, const std::string& name,
                                        const std::string& class_name) {
   std::lock_guard lock(mu_);
-  auto upsert =
-      Statement::Prepare(conn_,
-                         "INSERT INTO students (id, name, class) VALUES (?, ?, ?) "
-                         "ON CONFLICT(id) DO UPDATE SET name = excluded.name, class = excluded.class");
+  auto upsert = Statement::Prepare(conn_, detail::kUpsertIdentity);
   if (auto r = detail::Exec(upsert, {id, name, class_name}); !r) {
     return Wrap(fmt::format("upsert student {}", Quote(id)), r.error());
   }

@@ -1,0 +1,110 @@
+// App is the application service: every operation the page calls, over the one
+// storage handle and the data folder. Start-up (data folder, database open and
+// upgrade) runs to completion before any operation is offered, so no operation
+// ever runs without a database.
+// Thread-safe: operations may run concurrently; App's own fields are written only
+// by Startup and Shutdown, and the database serialises its work.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/dialogs.hpp"
+#include "app/records.hpp"
+#include "base/error.hpp"
+#include "models/models.hpp"
+#include "store/db.hpp"
+
+namespace ruro::app {
+
+class Bridge;
+
+// The folder the program keeps its data in: `radaruv-ruro` in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config), or in the working
+// folder when neither is known.
+std::string DefaultDataDir();
+
+class App {
+ public:
+  explicit App(Dialogs& dialogs) : dialogs_(dialogs) {}
+  ~App();
+
+  // Creates data_dir (mode 0755, parents included) and opens its database. The
+  // messages are those shown to the user before the program stops.
+  Result<void> Startup(const std::string& data_dir);
+  // Closes the database; no operation may run afterwards.
+  void Shutdown();
+  const std::string& appDataDir() const { return app_data_dir_; }
+
+  // Settings and terms.
+  Result<models::Settings> GetSettings();
+  Result<void> SaveSettings(models::Settings settings);
+  Result<std::vector<models::Term>> ListTerms();
+  Result<std::optional<models::Term>> CurrentTerm();
+  Result<void> CreateTerm(models::Term term);
+  Result<void> SetCurrentTerm(std::string key);
+
+  // Score sheets and the roster, always for the current term.
+  Result<ImportPreview> PreviewImport(std::string csv, std::string class_name, std::string subject);
+  Result<models::ImportOutcome> CommitImport(std::string csv, std::string class_name, std::string subject,
+                                             std::string imported_by, bool overwrite);
+  Result<std::vector<RosterEntry>> GetRoster(std::string class_name);
+  Result<std::vector<models::ImportBatch>> GetImportHistory();
+
+  // Attendance, dispositions and a learner's term record, for the current term.
+  Result<AttendancePreview> PreviewAttendanceImport(std::string csv);
+  Result<std::int64_t> CommitAttendanceImport(std::string csv);
+  Result<std::int64_t> BulkSaveDisposition(std::vector<models::DispositionRecord> records);
+  Result<models::StudentTermMeta> GetStudentTermMeta(std::string student_id);
+  Result<void> SaveStudentTermMeta(models::StudentTermMeta meta);
+
+  // Computed results.
+  Result<std::vector<models::StudentSummary>> GetClassSummary(std::string class_name);
+  Result<ReportCardData> GetReportCard(std::string student_id);
+
+  // Year-end promotion by the statuses recorded in term_key.
+  Result<PromotionPreview> PreviewPromotion(std::vector<PromotionMapping> mappings, std::string term_key);
+  Result<PromotionOutcome> CommitPromotion(std::vector<PromotionMapping> mappings, std::string term_key,
+                                           std::vector<PromotionOverride> overrides);
+
+  // Pictures: copies into the assets folder, and their bytes for the page.
+  Result<std::string> PickAndSaveImage(std::string purpose);
+  Result<std::string> PickAndSaveStudentPhoto(std::string student_id);
+  Result<std::string> ReadImageAsDataURI(std::string path);
+
+  // Internal steps shared by the operations and the document exports.
+  Result<models::Term> currentTermOrErr();
+  struct ClassResults {
+    std::vector<models::StudentSummary> summaries;
+    models::Term term;
+    models::Settings settings;
+  };
+  Result<ClassResults> classSummaryWithHistory(const std::string& class_name);
+  Result<std::vector<models::StudentSummary>> buildClassSummary(const std::string& class_name,
+                                                                const std::string& term_key,
+                                                                const models::Settings& settings);
+
+ private:
+  Dialogs& dialogs_;
+  std::string app_data_dir_;
+  std::unique_ptr<store::DB> db_;
+};
+
+// Offers every page operation of app on bridge under its own name.
+void BindOperations(Bridge& bridge, App& app);
+
+// The class record of class_name: the first entry of settings.Classes with that
+// name, else a JHS class of that name with no teacher.
+models::ClassInfo ClassRecord(const models::Settings& settings, const std::string& class_name);
+
+// name without the characters file systems refuse (\ / : * ? " < > |).
+std::string sanitizeFilename(std::string_view name);
+
+// Copies src to dst through a temporary file beside dst, so a failure leaves dst
+// as it was and copying a file onto itself leaves it untouched.
+Result<void> copyFile(const std::string& src, const std::string& dst);
+
+}  // namespace ruro::app

@@ -1,0 +1,31 @@
+#include "app/app.hpp"
+#include "app/bridge.hpp"
+
+namespace ruro::app {
+
+void BindOperations(Bridge& bridge, App& app) {
+  bridge.Bind("GetSettings", app, &App::GetSettings);
+  bridge.Bind("SaveSettings", app, &App::SaveSettings);
+  bridge.Bind("ListTerms", app, &App::ListTerms);
+  bridge.Bind("CurrentTerm", app, &App::CurrentTerm);
+  bridge.Bind("CreateTerm", app, &App::CreateTerm);
+  bridge.Bind("SetCurrentTerm", app, &App::SetCurrentTerm);
+  bridge.Bind("PreviewImport", app, &App::PreviewImport);
+  bridge.Bind("CommitImport", app, &App::CommitImport);
+  bridge.Bind("GetRoster", app, &App::GetRoster);
+  bridge.Bind("GetImportHistory", app, &App::GetImportHistory);
+  bridge.Bind("PreviewAttendanceImport", app, &App::PreviewAttendanceImport);
+  bridge.Bind("CommitAttendanceImport", app, &App::CommitAttendanceImport);
+  bridge.Bind("BulkSaveDisposition", app, &App::BulkSaveDisposition);
+  bridge.Bind("GetStudentTermMeta", app, &App::GetStudentTermMeta);
+  bridge.Bind("SaveStudentTermMeta", app, &App::SaveStudentTermMeta);
+  bridge.Bind("GetClassSummary", app, &App::GetClassSummary);
+  bridge.Bind("GetReportCard", app, &App::GetReportCard);
+  bridge.Bind("PreviewPromotion", app, &App::PreviewPromotion);
+  bridge.Bind("CommitPromotion", app, &App::CommitPromotion);
+  bridge.Bind("PickAndSaveImage", app, &App::PickAndSaveImage);
+  bridge.Bind("PickAndSaveStudentPhoto", app, &App::PickAndSaveStudentPhoto);
+  bridge.Bind("ReadImageAsDataURI", app, &App::ReadImageAsDataURI);
+}
+
+}  // namespace ruro::app

@@ -1,0 +1,162 @@
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/app.hpp"
+#include "base/gofmt.hpp"
+
+namespace ruro::app {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error Errno(std::string_view what) {
+  return Error(fmt::format("{}: {}", what, std::strerror(errno)));
+}
+
+// Closes a descriptor on every way out.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// The text after the last "." that follows the last "/" or "\", lower-cased; "" when none.
+std::string Extension(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
+  std::string ext(path.substr(dot));
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const auto n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                   (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+    out +=
+        {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63]};
+  }
+  if (i + 1 == bytes.size()) {
+    const auto n = static_cast<unsigned char>(bytes[i]) << 16;
+    out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    const auto n =
+        (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '='};
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<void> copyFile(const std::string& src, const std::string& dst) {
+  Fd in{open(src.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return Wrap("open source file", Errno(src));
+
+  // Copying a file onto itself would empty it; it already holds what it should.
+  std::error_code ec;
+  if (fs::equivalent(src, dst, ec)) return {};
+
+  const fs::path target(dst);
+  std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+  Fd out{mkostemp(tmp.data(), O_CLOEXEC)};
+  if (out.fd < 0) return Wrap("create destination file", Errno(dst));
+  fchmod(out.fd, 0644);
+  auto fail = [&](Error e) {
+    unlink(tmp.c_str());
+    return Wrap("copy", std::move(e));
+  };
+
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(Errno("read " + src));
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = write(out.fd, buf + done, static_cast<std::size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) return fail(Errno("write " + dst));
+      done += w;
+    }
+  }
+  if (fsync(out.fd) != 0) return fail(Errno("write " + dst));
+  if (rename(tmp.c_str(), dst.c_str()) != 0) return fail(Errno("replace " + dst));
+  return {};
+}
+
+Result<std::string> App::PickAndSaveImage(std::string purpose) {
+  // The purpose names a file in the assets folder: refuse what would make an odd name.
+  for (char c : purpose) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      return Fail(
+          fmt::format("invalid image purpose {}: control characters are not allowed", Quote(purpose)));
+    }
+  }
+  std::string base = sanitizeFilename(purpose);
+  std::replace(base.begin(), base.end(), ' ', '_');
+  if (base.empty() || base.find_first_not_of('.') == std::string::npos) {
+    return Fail(fmt::format("invalid image purpose {}: it gives no file name", Quote(purpose)));
+  }
+
+  auto chosen =
+      dialogs_.OpenFile({"Choose an image", {{"Image Files (*.png, *.jpg, *.jpeg)", "*.png;*.jpg;*.jpeg"}}});
+  if (!chosen) return Fail(chosen.error());
+  if (chosen->empty()) return std::string();
+
+  const std::string ext = Extension(*chosen);
+  if (ext != ".png" && ext != ".jpg" && ext != ".jpeg") return Fail("please choose a PNG or JPG image");
+
+  const fs::path assets = fs::path(app_data_dir_) / "assets";
+  std::error_code ec;
+  fs::create_directories(assets, ec);
+  if (ec) return Wrap("create assets folder", Error(ec.message()));
+  fs::permissions(assets, fs::perms(0755), ec);
+
+  const std::string dst = (assets / (base + ext)).string();
+  if (auto copied = copyFile(*chosen, dst); !copied) return Wrap("save image", copied.error());
+  return dst;
+}
+
+Result<std::string> App::PickAndSaveStudentPhoto(std::string student_id) {
+  auto student = db_->GetStudent(student_id);
+  if (!student) return Fail(student.error());
+  if (!*student) return Fail(fmt::format("no such student {}", Quote(student_id)));
+  auto path = PickAndSaveImage("student-" + student_id + "-photo");
+  if (!path) return Fail(path.error());
+  if (path->empty()) return std::string();
+  models::Student updated = **student;
+  updated.PhotoPath = *path;
+  if (auto saved = db_->SaveStudent(updated); !saved) return Wrap("save student photo", saved.error());
+  return path;
+}
+
+Result<std::string> App::ReadImageAsDataURI(std::string path) {
+  if (path.empty()) return std::string();
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  if (!in || in.bad()) {
+    return Wrap(fmt::format("read image {}", Quote(path)), Error(std::strerror(errno)));
+  }
+  const std::string ext = Extension(path);
+  const char* type = (ext == ".jpg" || ext == ".jpeg") ? "image/jpeg" : "image/png";
+  return fmt::format("data:{};base64,{}", type, Base64(bytes.str()));
+}
+
+}  // namespace ruro::app

@@ -1,0 +1,101 @@
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "app/app.hpp"
+#include "importer/importer.hpp"
+
+namespace ruro::app {
+
+namespace {
+
+models::OptionalList ErrorLines(const std::vector<importer::RowError>& errors) {
+  if (errors.empty()) return std::nullopt;
+  std::vector<std::string> lines;
+  for (const auto& e : errors) lines.push_back(e.Text());
+  return lines;
+}
+
+Error StillFailing(std::size_t count) {
+  return Error(fmt::format("{} row(s) still fail validation; fix them before importing", count));
+}
+
+}  // namespace
+
+Result<ImportPreview> App::PreviewImport(std::string csv, std::string, std::string subject) {
+  auto term = currentTermOrErr();
+  if (!term) return Fail(term.error());
+  auto settings = db_->GetSettings();
+  if (!settings) return Fail(settings.error());
+  auto sheet = importer::Parse(csv, settings->ClassScoreMax, settings->ExamScoreMax);
+  if (!sheet) return Fail(sheet.error());
+
+  ImportPreview preview;
+  preview.ParseErrors = ErrorLines(sheet->errors);
+  std::vector<std::string> ids;
+  for (const auto& row : sheet->rows) ids.push_back(row.StudentID);
+  auto existing = db_->ExistingScoreStudentIDs(subject, term->Key, ids);
+  if (!existing) return Fail(existing.error());
+  for (const auto& id : ids) {
+    if (existing->contains(id)) {
+      ++preview.ConflictCount;
+      if (!preview.ConflictStudentIDs) preview.ConflictStudentIDs.emplace();
+      preview.ConflictStudentIDs->push_back(id);
+    } else {
+      ++preview.NewCount;
+    }
+  }
+  return preview;
+}
+
+Result<models::ImportOutcome> App::CommitImport(std::string csv, std::string class_name, std::string subject,
+                                                std::string imported_by, bool overwrite) {
+  auto term = currentTermOrErr();
+  if (!term) return Fail(term.error());
+  auto settings = db_->GetSettings();
+  if (!settings) return Fail(settings.error());
+  auto sheet = importer::Parse(csv, settings->ClassScoreMax, settings->ExamScoreMax);
+  if (!sheet) return Fail(sheet.error());
+  if (!sheet->errors.empty()) return Fail(StillFailing(sheet->errors.size()));
+  if (sheet->rows.empty()) return Fail("no valid rows to import");
+
+  const Timestamp committed_at = Now();
+  std::vector<store::StudentIdentity> learners;
+  std::vector<models::ScoreRecord> records;
+  for (const auto& row : sheet->rows) {
+    learners.push_back({row.StudentID, row.StudentName, class_name});
+    records.push_back({row.StudentID, class_name, subject, term->Key, row.ClassScore, row.ExamScore,
+                       imported_by, committed_at});
+  }
+  // Learners and scores in one transaction: a failed commit changes nobody.
+  return db_->CommitScoreSheet(learners, records, overwrite);
+}
+
+Result<std::vector<RosterEntry>> App::GetRoster(std::string class_name) {
+  auto term = currentTermOrErr();
+  if (!term) return Fail(term.error());
+  auto students = db_->ListStudentsByClass(class_name);
+  if (!students) return Fail(students.error());
+  auto subjects = db_->SubjectsImportedForClass(class_name, term->Key);
+  if (!subjects) return Fail(subjects.error());
+
+  std::vector<RosterEntry> roster;
+  for (auto& s : *students) {
+    RosterEntry entry{std::move(s), {}};
+    if (const auto it = subjects->find(entry.Student.ID); it != subjects->end()) {
+      entry.ImportedSubjects.assign(it->second.begin(), it->second.end());
+      std::sort(entry.ImportedSubjects.begin(), entry.ImportedSubjects.end());
+    }
+    roster.push_back(std::move(entry));
+  }
+  return roster;
+}
+
+Result<std::vector<models::ImportBatch>> App::GetImportHistory() {
+  auto term = db_->CurrentTerm();
+  if (!term) return Fail(term.error());
+  if (!*term) return std::vector<models::ImportBatch>{};
+  return db_->ImportHistory((*term)->Key);
+}
+
+}  // namespace ruro::app

@@ -1,0 +1,112 @@
+// radaruv-ruro: starts the application service over the data folder and offers
+// the page. Without a desktop window it serves the page in browser mode.
+#include <fmt/format.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "app/app.hpp"
+#include "app/bridge.hpp"
+#include "shell/browser.hpp"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: radaruv-ruro [--serve] [--port N] [--data-dir DIR]\n"
+    "\n"
+    "  --serve         serve the page on http://127.0.0.1 (browser mode)\n"
+    "  --port N        port for browser mode; 0 (the default) picks a free one\n"
+    "  --data-dir DIR  keep the database and pictures in DIR\n"
+    "                  (default: radaruv-ruro in the user's configuration folder)\n"
+    "  --version       print the version\n"
+    "  --help          print this help\n";
+
+constexpr std::string_view kPage =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>radaruv Ruro</title></head>"
+    "<body style=\"background:#1b2636;color:#fff;font-family:sans-serif\"><h1>radaruv Ruro</h1>"
+    "<p>The service is running.</p></body></html>";
+
+struct Options {
+  bool serve = false;
+  int port = 0;
+  std::string data_dir;
+};
+
+int Usage(std::string_view problem) {
+  fmt::print(stderr, "radaruv-ruro: {}\n\n{}", problem, kUsage);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      fmt::print("{}", kUsage);
+      return 0;
+    } else if (arg == "--version") {
+      fmt::print("radaruv Ruro {}\n", RURO_VERSION);
+      return 0;
+    } else if (arg == "--serve") {
+      options.serve = true;
+    } else if (arg == "--port" || arg == "--data-dir") {
+      if (i + 1 == argc) return Usage(fmt::format("{} needs a value", arg));
+      const std::string value = argv[++i];
+      if (arg == "--data-dir") {
+        options.data_dir = value;
+      } else {
+        char* end = nullptr;
+        const long port = std::strtol(value.c_str(), &end, 10);
+        if (value.empty() || *end != '\0' || port < 0 || port > 65535) {
+          return Usage(fmt::format("--port takes a number from 0 to 65535, not {}", value));
+        }
+        options.port = static_cast<int>(port);
+      }
+    } else {
+      return Usage(fmt::format("unknown argument {}", arg));
+    }
+  }
+
+  // Signals are taken by one watcher thread, so every server thread starts with them blocked.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  const std::string data_dir = options.data_dir.empty() ? ruro::app::DefaultDataDir() : options.data_dir;
+  ruro::shell::BrowserDialogs dialogs(data_dir);
+  ruro::app::App app(dialogs);
+  if (auto started = app.Startup(data_dir); !started) {
+    fmt::print(stderr, "{}\n", started.error().message());
+    return 1;
+  }
+  ruro::app::Bridge bridge;
+  ruro::app::BindOperations(bridge, app);
+
+  ruro::shell::BrowserServer server(bridge, dialogs, std::string(kPage));
+  if (auto bound = server.Bind(options.port); !bound) {
+    fmt::print(stderr, "Error: {}\n", bound.error().message());
+    return 1;
+  }
+  std::thread watcher([&] {
+    int signal = 0;
+    sigwait(&stop_signals, &signal);
+    server.Stop();
+  });
+  fmt::print("radaruv Ruro is serving at {}\n", server.Url());
+  std::fflush(stdout);
+  server.Run();
+
+  // Run also returns when the server fails; wake the watcher so it can be joined.
+  pthread_kill(watcher.native_handle(), SIGTERM);
+  watcher.join();
+  app.Shutdown();
+  return 0;
+}

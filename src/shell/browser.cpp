@@ -1,0 +1,189 @@
+#include "shell/browser.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <httplib.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace ruro::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+void SendJson(httplib::Response& res, int status, const Json& body) {
+  res.status = status;
+  // Texts from old databases may hold invalid UTF-8; replace rather than fail the answer.
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), "application/json");
+}
+
+void SendError(httplib::Response& res, int status, std::string_view message) {
+  SendJson(res, status, Json{{"error", message}});
+}
+
+bool ConstantTimeEqual(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+// The last path component, whichever separator the browser used; never a folder.
+std::string BaseName(std::string_view name) {
+  const std::size_t cut = name.find_last_of("/\\");
+  std::string base(cut == std::string_view::npos ? name : name.substr(cut + 1));
+  std::erase_if(base, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  if (base.empty() || base == "." || base == "..") base = "upload";
+  return base;
+}
+
+}  // namespace
+
+std::string RandomToken() {
+  unsigned char bytes[16];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n > 0) got += static_cast<std::size_t>(n);
+  }
+  std::string hex;
+  for (unsigned char b : bytes) hex += fmt::format("{:02x}", b);
+  return hex;
+}
+
+BrowserDialogs::BrowserDialogs(fs::path data_dir) : data_dir_(std::move(data_dir)) {}
+
+BrowserDialogs::~BrowserDialogs() {
+  std::error_code ec;
+  if (!upload_dir_.empty()) fs::remove_all(upload_dir_, ec);
+}
+
+Result<std::string> BrowserDialogs::OpenFile(const app::OpenFileRequest&) {
+  std::lock_guard lock(mu_);
+  if (!pending_) return std::string();
+  std::string path = std::move(*pending_);
+  pending_.reset();
+  return path;
+}
+
+Result<std::string> BrowserDialogs::SaveFile(const app::SaveFileRequest& request) {
+  const fs::path dir = data_dir_ / "exports";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return Fail(fmt::format("create exports folder: {}", ec.message()));
+  return (dir / BaseName(request.default_name)).string();
+}
+
+Result<std::string> BrowserDialogs::Upload(std::string_view name, std::string_view bytes) {
+  std::lock_guard lock(mu_);
+  if (upload_dir_.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "radaruv-ruro-upload-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr)
+      return Fail("create upload folder: " + std::string(strerror(errno)));
+    upload_dir_ = pattern;
+  }
+  const fs::path path = upload_dir_ / BaseName(name);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) return Fail("store upload: could not write " + path.string());
+  pending_ = path.string();
+  return path.string();
+}
+
+BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs, std::string page_html)
+    : bridge_(bridge),
+      dialogs_(dialogs),
+      page_html_(std::move(page_html)),
+      token_(RandomToken()),
+      server_(std::make_unique<httplib::Server>()) {
+  server_->set_tcp_nodelay(true);
+  // Idle keep-alive connections hold a worker each; leave room for parallel calls.
+  server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server_->set_keep_alive_timeout(2);
+
+  server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    if (!HostAllowed(req.get_header_value("Host"))) {
+      SendError(res, 403, "forbidden host");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.has_header("Origin") && !OriginAllowed(req.get_header_value("Origin"))) {
+      SendError(res, 403, "forbidden origin");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (req.path.starts_with("/api/") &&
+        !ConstantTimeEqual(req.get_header_value("Authorization"), "Bearer " + token_)) {
+      SendError(res, 401, "missing or wrong token");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  server_->Get("/", [this](const httplib::Request&, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(page_html_, "text/html; charset=utf-8");
+  });
+
+  server_->Post(R"(/api/call/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {
+    const Json args = Json::parse(req.body, nullptr, false);
+    if (args.is_discarded() || !args.is_array()) {
+      SendError(res, 400, "the request body must be a JSON array of arguments");
+      return;
+    }
+    auto result = bridge_.Call(req.matches[1].str(), args);
+    if (!result) {
+      SendError(res, 400, result.error().message());
+      return;
+    }
+    SendJson(res, 200, *result);
+  });
+
+  server_->Post("/api/upload", [this](const httplib::Request& req, httplib::Response& res) {
+    auto path = dialogs_.Upload(req.get_param_value("name"), req.body);
+    if (!path) {
+      SendError(res, 400, path.error().message());
+      return;
+    }
+    SendJson(res, 200, nullptr);
+  });
+}
+
+BrowserServer::~BrowserServer() = default;
+
+Result<int> BrowserServer::Bind(int port) {
+  if (port == 0) {
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ < 0) return Fail("listen on 127.0.0.1: no free port");
+  } else {
+    if (!server_->bind_to_port("127.0.0.1", port))
+      return Fail(fmt::format("listen on 127.0.0.1:{}: port in use", port));
+    port_ = port;
+  }
+  return port_;
+}
+
+std::string BrowserServer::Url() const {
+  return fmt::format("http://127.0.0.1:{}/?token={}", port_, token_);
+}
+
+void BrowserServer::Run() {
+  server_->listen_after_bind();
+}
+
+void BrowserServer::Stop() {
+  server_->stop();
+}
+
+bool BrowserServer::HostAllowed(std::string_view host) const {
+  return host == fmt::format("127.0.0.1:{}", port_) || host == fmt::format("localhost:{}", port_);
+}
+
+bool BrowserServer::OriginAllowed(std::string_view origin) const {
+  return origin == fmt::format("http://127.0.0.1:{}", port_) ||
+         origin == fmt::format("http://localhost:{}", port_);
+}
+
+}  // namespace ruro::shell

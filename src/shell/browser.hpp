@@ -1,0 +1,75 @@
+// Browser mode: the page and its bridge served over HTTP on 127.0.0.1 only, for
+// machines without a display and for end-to-end tests. Every API request must
+// carry the per-run token as "Authorization: Bearer TOKEN" and a Host (and any
+// Origin) naming this server, so neither other local users' pages nor a
+// rebinding DNS name can drive it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/bridge.hpp"
+#include "app/dialogs.hpp"
+
+namespace httplib {
+class Server;
+}
+
+namespace ruro::shell {
+
+// The dialogs of browser mode: a save answers <data folder>/exports/<default
+// name>; an open answers the file the page uploaded last, once, or "" (cancel)
+// when none is pending.
+class BrowserDialogs : public app::Dialogs {
+ public:
+  explicit BrowserDialogs(std::filesystem::path data_dir);
+  ~BrowserDialogs() override;
+
+  Result<std::string> OpenFile(const app::OpenFileRequest& request) override;
+  Result<std::string> SaveFile(const app::SaveFileRequest& request) override;
+
+  // Keeps bytes as the answer of the next open-file request, under the base name
+  // of name (folder parts removed) in a private folder.
+  Result<std::string> Upload(std::string_view name, std::string_view bytes);
+
+ private:
+  std::filesystem::path data_dir_;
+  std::mutex mu_;
+  std::filesystem::path upload_dir_;  // made on first upload, mode 0700
+  std::optional<std::string> pending_;
+};
+
+class BrowserServer {
+ public:
+  BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs, std::string page_html);
+  ~BrowserServer();
+
+  // Binds 127.0.0.1:port (0 = any free port); returns the port bound.
+  Result<int> Bind(int port);
+  // The address with the token, printed for the user to open.
+  std::string Url() const;
+  const std::string& token() const { return token_; }
+  // Serves until Stop; returns when stopped.
+  void Run();
+  // Safe from a signal-watching thread.
+  void Stop();
+
+ private:
+  bool HostAllowed(std::string_view host) const;
+  bool OriginAllowed(std::string_view origin) const;
+
+  const app::Bridge& bridge_;
+  BrowserDialogs& dialogs_;
+  std::string page_html_;
+  std::string token_;
+  int port_ = 0;
+  std::unique_ptr<httplib::Server> server_;
+};
+
+// A fresh random token from the operating system's random source, as hex.
+std::string RandomToken();
+
+}  // namespace ruro::shell
