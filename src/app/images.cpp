@@ -6,8 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "app/app.hpp"
 #include "base/gofmt.hpp"
@@ -60,6 +59,20 @@ std::string Base64(std::string_view bytes) {
     out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '='};
   }
   return out;
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+  Fd in{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) return Fail(Errno("open " + path));
+  std::string bytes;
+  char buf[1 << 16];
+  for (;;) {
+    const ssize_t n = read(in.fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(Errno("read " + path));
+    if (n == 0) return bytes;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
 }
 
 }  // namespace
@@ -148,15 +161,11 @@ Result<std::string> App::PickAndSaveStudentPhoto(std::string student_id) {
 
 Result<std::string> App::ReadImageAsDataURI(std::string path) {
   if (path.empty()) return std::string();
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  if (!in || in.bad()) {
-    return Wrap(fmt::format("read image {}", Quote(path)), Error(std::strerror(errno)));
-  }
+  auto bytes = ReadWholeFile(path);
+  if (!bytes) return Wrap(fmt::format("read image {}", Quote(path)), bytes.error());
   const std::string ext = Extension(path);
   const char* type = (ext == ".jpg" || ext == ".jpeg") ? "image/jpeg" : "image/png";
-  return fmt::format("data:{};base64,{}", type, Base64(bytes.str()));
+  return fmt::format("data:{};base64,{}", type, Base64(*bytes));
 }
 
 }  // namespace ruro::app
