@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
+  libhpdf-dev libpng-dev libjpeg-dev libgif-dev libminizip-dev zlib1g-dev poppler-utils
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

@@ -70,6 +70,12 @@ class App {
   Result<PromotionOutcome> CommitPromotion(std::vector<PromotionMapping> mappings, std::string term_key,
                                            std::vector<PromotionOverride> overrides);
 
+  // Documents of the current term, written where the save dialog says; "" when cancelled.
+  Result<std::string> GenerateReportCardPDF(std::string student_id);
+  Result<std::string> GenerateClassReportCardsPDF(std::string class_name);
+  Result<std::string> GenerateClassReportCardsZip(std::string class_name);
+  Result<std::string> GenerateOrderOfMeritPDF(std::string class_name);
+
   // Pictures: copies into the assets folder, and their bytes for the page.
   Result<std::string> PickAndSaveImage(std::string purpose);
   Result<std::string> PickAndSaveStudentPhoto(std::string student_id);
@@ -88,6 +94,16 @@ class App {
                                                                 const models::Settings& settings);
 
  private:
+  // A learner's report card with the settings it was computed under.
+  struct LearnerCard {
+    ReportCardData card;
+    models::Settings settings;
+  };
+  Result<LearnerCard> learnerCard(const std::string& student_id);
+  // Asks where to save, then writes bytes there whole; "" when cancelled.
+  Result<std::string> saveDocument(const SaveFileRequest& request, std::string_view bytes,
+                                   std::string_view failure_phrase);
+
   Dialogs& dialogs_;
   std::string app_data_dir_;
   std::unique_ptr<store::DB> db_;

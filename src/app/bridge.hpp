@@ -49,9 +49,9 @@ class Bridge {
 
   template <class R, class... Args, class Fn>
   static Result<Json> Invoke(const std::string& name, const Json& args, Fn&& fn) {
-    if (!args.is_array() || args.size() != sizeof...(Args)) {
-      return Fail(fmt::format("{}: expected {} argument(s), got {}", name, sizeof...(Args),
-                              args.is_array() ? args.size() : 1));
+    if (!args.is_array()) return Fail(fmt::format("{}: the arguments must be a JSON array", name));
+    if (args.size() != sizeof...(Args)) {
+      return Fail(fmt::format("{}: expected {} argument(s), got {}", name, sizeof...(Args), args.size()));
     }
     std::tuple<Args...> decoded;
     std::optional<Error> bad;

@@ -3,13 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 
 #include "app/app.hpp"
 #include "base/gofmt.hpp"
+#include "base/pending_file.hpp"
 
 namespace ruro::app {
 
@@ -85,31 +86,17 @@ Result<void> copyFile(const std::string& src, const std::string& dst) {
   std::error_code ec;
   if (fs::equivalent(src, dst, ec)) return {};
 
-  const fs::path target(dst);
-  std::string tmp = (target.parent_path() / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
-  Fd out{mkostemp(tmp.data(), O_CLOEXEC)};
-  if (out.fd < 0) return Wrap("create destination file", Errno(dst));
-  fchmod(out.fd, 0644);
-  auto fail = [&](Error e) {
-    unlink(tmp.c_str());
-    return Wrap("copy", std::move(e));
-  };
-
+  auto out = PendingFile::Create(dst);
+  if (!out) return Wrap("create destination file", out.error());
   char buf[1 << 16];
   for (;;) {
     const ssize_t n = read(in.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(Errno("read " + src));
+    if (n < 0) return Wrap("copy", Errno("read " + src));
     if (n == 0) break;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = write(out.fd, buf + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return fail(Errno("write " + dst));
-      done += w;
-    }
+    if (auto w = out->Write({buf, static_cast<std::size_t>(n)}); !w) return Wrap("copy", w.error());
   }
-  if (fsync(out.fd) != 0) return fail(Errno("write " + dst));
-  if (rename(tmp.c_str(), dst.c_str()) != 0) return fail(Errno("replace " + dst));
+  if (auto done = out->Commit(); !done) return Wrap("copy", done.error());
   return {};
 }
 

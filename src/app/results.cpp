@@ -12,7 +12,7 @@ namespace ruro::app {
 Result<std::vector<models::StudentSummary>> App::buildClassSummary(const std::string& class_name,
                                                                    const std::string& term_key,
                                                                    const models::Settings& settings) {
-  auto records = db_->ListScoreRecordsForClass(class_name, term_key);
+  auto records = db_->ListScoresForResults(class_name, term_key);
   if (!records) return Fail(records.error());
 
   std::vector<std::string> ids;
@@ -64,7 +64,7 @@ Result<std::vector<models::StudentSummary>> App::GetClassSummary(std::string cla
   return std::move(results->summaries);
 }
 
-Result<ReportCardData> App::GetReportCard(std::string student_id) {
+Result<App::LearnerCard> App::learnerCard(const std::string& student_id) {
   auto student = db_->GetStudent(student_id);
   if (!student) return Fail(student.error());
   if (!*student) return Fail(fmt::format("no such student {}", Quote(student_id)));
@@ -81,9 +81,15 @@ Result<ReportCardData> App::GetReportCard(std::string student_id) {
     card.SuggestedPromotionStatus =
         summary::SuggestPromotionStatus(s, results->term.Label, results->settings.PromotionMinAverage);
     card.Summary = std::move(s);
-    return card;
+    return LearnerCard{std::move(card), std::move(results->settings)};
   }
   return Fail(fmt::format("{} has no scores recorded for {} yet", (*student)->Name, results->term.Key));
+}
+
+Result<ReportCardData> App::GetReportCard(std::string student_id) {
+  auto learner = learnerCard(student_id);
+  if (!learner) return Fail(learner.error());
+  return std::move(learner->card);
 }
 
 }  // namespace ruro::app

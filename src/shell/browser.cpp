@@ -4,9 +4,12 @@
 #include <fmt/format.h>
 #include <httplib.h>
 #include <sys/random.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace ruro::shell {
 namespace {
@@ -101,9 +104,16 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs,
       token_(RandomToken()),
       server_(std::make_unique<httplib::Server>()) {
   server_->set_tcp_nodelay(true);
+  // httplib's default adds SO_REUSEPORT, which lets a second server share a busy
+  // port and take half its connections; address reuse alone still allows a quick restart.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   // Idle keep-alive connections hold a worker each; leave room for parallel calls.
   server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
   server_->set_keep_alive_timeout(2);
+  server_->set_payload_max_length(std::size_t{64} << 20);  // a phone photo fits; a runaway upload does not
 
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
     if (!HostAllowed(req.get_header_value("Host"))) {
@@ -170,10 +180,14 @@ std::string BrowserServer::Url() const {
 }
 
 void BrowserServer::Run() {
-  server_->listen_after_bind();
+  if (!stopping_) server_->listen_after_bind();
+  run_done_ = true;
 }
 
 void BrowserServer::Stop() {
+  stopping_ = true;
+  // httplib ignores a stop that comes before its loop runs, and the signal would be lost.
+  while (!server_->is_running() && !run_done_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   server_->stop();
 }
 

@@ -5,6 +5,7 @@
 // rebinding DNS name can drive it.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -52,9 +53,10 @@ class BrowserServer {
   // The address with the token, printed for the user to open.
   std::string Url() const;
   const std::string& token() const { return token_; }
-  // Serves until Stop; returns when stopped.
+  // Serves until Stop; returns when stopped, at once when Stop came first.
   void Run();
-  // Safe from a signal-watching thread.
+  // Safe from a signal-watching thread, before or while Run serves; returns once
+  // Run is sure to return. REQUIRES: Run is called after a successful Bind.
   void Stop();
 
  private:
@@ -67,6 +69,8 @@ class BrowserServer {
   std::string token_;
   int port_ = 0;
   std::unique_ptr<httplib::Server> server_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> run_done_{false};
 };
 
 // A fresh random token from the operating system's random source, as hex.

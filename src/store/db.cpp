@@ -121,7 +121,10 @@ constexpr int kBusyTimeoutMs = 5000;
 
 Result<std::unique_ptr<DB>> Open(const std::string& path) {
   sqlite3* conn = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // NOMUTEX: mu_ already serialises every use of the connection, and SQLite's own
+  // lock around each column read cost a sixth of a class summary.
+  const int rc = sqlite3_open_v2(path.c_str(), &conn,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (conn == nullptr) return Wrap("open database", Error(sqlite3_errstr(rc)));
   std::unique_ptr<DB> db(new DB(conn));
   auto fail = [&db](Error cause) {

@@ -131,6 +131,28 @@ Result<std::vector<models::ScoreRecord>> DB::ListScoreRecordsForClass(const std:
   return ReadScoreRecords(rows);
 }
 
+Result<std::vector<models::ScoreRecord>> DB::ListScoresForResults(const std::string& class_name,
+                                                                  const std::string& term_key) {
+  std::lock_guard lock(mu_);
+  auto rows = Rows::Query(conn_,
+                          "SELECT student_id, subject, class_score, exam_score FROM score_records "
+                          "WHERE class = ? AND term_key = ?",
+                          {class_name, term_key});
+  if (!rows) return Wrap(fmt::format("list score records for class {}", Quote(class_name)), rows.error());
+  std::vector<models::ScoreRecord> records;
+  for (;;) {
+    auto more = rows->Next();
+    if (!more) return Fail(more.error());
+    if (!*more) return records;
+    models::ScoreRecord& r = records.emplace_back();
+    r.Class = class_name;
+    r.TermKey = term_key;
+    if (auto s = rows->row().Scan(r.StudentID, r.Subject, r.ClassScore, r.ExamScore); !s) {
+      return Wrap("scan score record", s.error());
+    }
+  }
+}
+
 Result<std::unordered_map<std::string, IDSet>> DB::SubjectsImportedForClass(const std::string& class_name,
                                                                             const std::string& term_key) {
   std::lock_guard lock(mu_);

@@ -1,0 +1,180 @@
+#include <fmt/format.h>
+#include <minizip/zip.h>
+
+#include <algorithm>
+
+#include "app/app.hpp"
+#include "base/gofmt.hpp"
+#include "base/pending_file.hpp"
+#include "pdf/document.hpp"
+#include "pdf/orderofmerit.hpp"
+#include "pdf/reportcard.hpp"
+#include "summary/remarks.hpp"
+
+namespace ruro::app {
+
+namespace {
+
+const FileFilter kPdfFilter{"PDF Files (*.pdf)", "*.pdf"};
+const FileFilter kZipFilter{"Zip Archive (*.zip)", "*.zip"};
+
+pdf::ReportCardInput CardInput(const models::Settings& settings, const models::Term& term,
+                               const models::ClassInfo& class_record, const models::StudentSummary& summary) {
+  return pdf::ReportCardInput{
+      settings,
+      term,
+      class_record,
+      summary,
+      summary::SuggestClassTeacherRemark(summary),
+      summary::SuggestHeadteacherRemark(summary),
+      summary::SuggestPromotionStatus(summary, term.Label, settings.PromotionMinAverage)};
+}
+
+Error NoClassScores(const std::string& class_name, const models::Term& term) {
+  return Error(fmt::format("no scores recorded for {} in {} yet", class_name, term.Key));
+}
+
+// Streams entries into a ZIP written as a PendingFile, so a failed export leaves
+// whatever was at the target.
+class ZipWriter {
+ public:
+  explicit ZipWriter(PendingFile file) : file_(std::move(file)) {
+    zip_ = zipOpen64(file_.temp_path().c_str(), APPEND_STATUS_CREATE);
+  }
+  ~ZipWriter() {
+    if (zip_ != nullptr) zipClose(zip_, nullptr);
+  }
+
+  bool ok() const { return zip_ != nullptr; }
+
+  // One Deflate entry with a zero DOS date and time, its name flagged as UTF-8.
+  Result<void> AddEntry(const std::string& name) {
+    constexpr unsigned long kMadeByUnix = 3 << 8;
+    constexpr unsigned long kUtf8Name = 1 << 11;
+    const int rc = zipOpenNewFileInZip4_64(zip_, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                           Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                           Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, kUtf8Name, 0);
+    if (rc != ZIP_OK) return Fail(fmt::format("zip error {}", rc));
+    return {};
+  }
+
+  Result<void> Write(std::string_view bytes) {
+    int rc = zipWriteInFileInZip(zip_, bytes.data(), static_cast<unsigned>(bytes.size()));
+    if (rc == ZIP_OK) rc = zipCloseFileInZip(zip_);
+    if (rc != ZIP_OK) return Fail(fmt::format("zip error {}", rc));
+    return {};
+  }
+
+  Result<void> Commit() {
+    const int rc = zipClose(zip_, nullptr);
+    zip_ = nullptr;
+    if (rc != ZIP_OK) return Fail(fmt::format("zip error {}", rc));
+    return file_.Commit();
+  }
+
+ private:
+  PendingFile file_;
+  zipFile zip_ = nullptr;
+};
+
+}  // namespace
+
+Result<std::string> App::saveDocument(const SaveFileRequest& request, std::string_view bytes,
+                                      std::string_view failure_phrase) {
+  auto path = dialogs_.SaveFile(request);
+  if (!path) return Fail(path.error());
+  if (path->empty()) return std::string();
+  if (auto written = WriteFileAtomically(*path, bytes); !written) {
+    return Wrap(failure_phrase, written.error());
+  }
+  return path;
+}
+
+Result<std::string> App::GenerateReportCardPDF(std::string student_id) {
+  auto learner = learnerCard(student_id);
+  if (!learner) return Fail(learner.error());
+  const ReportCardData& card = learner->card;
+  auto bytes = pdf::RenderReportCard({learner->settings, card.Term, card.Class, card.Summary,
+                                      card.SuggestedClassTeacherRemark, card.SuggestedHeadteacherRemark,
+                                      card.SuggestedPromotionStatus});
+  if (!bytes) return Fail(bytes.error());
+
+  const models::Student& s = card.Summary.Student;
+  const std::string name =
+      sanitizeFilename(fmt::format("{}_{}_{}_{}.pdf", s.ID, s.Name, card.Term.AcademicYear, card.Term.Label));
+  return saveDocument({"Save Report Card", name, {kPdfFilter}}, *bytes, "save report card");
+}
+
+Result<std::string> App::GenerateClassReportCardsPDF(std::string class_name) {
+  auto results = classSummaryWithHistory(class_name);
+  if (!results) return Fail(results.error());
+  if (results->summaries.empty()) return Fail(NoClassScores(class_name, results->term));
+  const models::ClassInfo class_record = ClassRecord(results->settings, class_name);
+
+  std::vector<pdf::ReportCardInput> inputs;
+  inputs.reserve(results->summaries.size());
+  for (const auto& s : results->summaries) {
+    inputs.push_back(CardInput(results->settings, results->term, class_record, s));
+  }
+  auto bytes = pdf::RenderReportCards(inputs);
+  if (!bytes) return Fail(bytes.error());
+
+  const models::Term& t = results->term;
+  const std::string name =
+      sanitizeFilename(fmt::format("{} Report Cards - {} {}.pdf", class_name, t.AcademicYear, t.Label));
+  return saveDocument({"Save Class Report Cards", name, {kPdfFilter}}, *bytes, "save report cards");
+}
+
+Result<std::string> App::GenerateClassReportCardsZip(std::string class_name) {
+  auto results = classSummaryWithHistory(class_name);
+  if (!results) return Fail(results.error());
+  if (results->summaries.empty()) return Fail(NoClassScores(class_name, results->term));
+  const models::ClassInfo class_record = ClassRecord(results->settings, class_name);
+
+  const models::Term& t = results->term;
+  const std::string name =
+      sanitizeFilename(fmt::format("{} Report Cards - {} {}.zip", class_name, t.AcademicYear, t.Label));
+  auto path = dialogs_.SaveFile({"Save Report Cards", name, {kZipFilter}});
+  if (!path) return Fail(path.error());
+  if (path->empty()) return std::string();
+
+  auto file = PendingFile::Create(*path);
+  if (!file) return Wrap("create zip file", file.error());
+  ZipWriter zip(std::move(*file));
+  if (!zip.ok()) return Wrap("create zip file", Error("cannot start the archive"));
+  // One card drawn and written at a time keeps memory flat for any class size.
+  for (const auto& s : results->summaries) {
+    const std::string& learner = s.Student.Name;
+    auto bytes = pdf::RenderReportCard(CardInput(results->settings, t, class_record, s));
+    if (!bytes) return Wrap(fmt::format("render report card for {}", learner), bytes.error());
+    std::string entry = sanitizeFilename(fmt::format("{}_{}.pdf", s.Student.ID, learner));
+    std::replace(entry.begin(), entry.end(), ' ', '_');
+    if (auto added = zip.AddEntry(entry); !added)
+      return Wrap(fmt::format("add {} to zip", entry), added.error());
+    if (auto written = zip.Write(*bytes); !written) {
+      return Wrap(fmt::format("write pdf for {}", learner), written.error());
+    }
+  }
+  if (auto done = zip.Commit(); !done) return Wrap("finalize zip", done.error());
+  return path;
+}
+
+Result<std::string> App::GenerateOrderOfMeritPDF(std::string class_name) {
+  auto results = classSummaryWithHistory(class_name);
+  if (!results) return Fail(results.error());
+  if (results->summaries.empty()) return Fail(NoClassScores(class_name, results->term));
+  const models::ClassInfo class_record = ClassRecord(results->settings, class_name);
+  const auto level = results->settings.SubjectsForLevel(class_record.Level);
+  const std::vector<std::string> subjects = level.Subjects.value_or(std::vector<std::string>{});
+
+  auto bytes = pdf::RenderOrderOfMerit(results->settings.School, results->term, class_name, subjects,
+                                       results->summaries);
+  if (!bytes) return Fail(bytes.error());
+
+  const models::Term& t = results->term;
+  const std::string name =
+      sanitizeFilename(fmt::format("Order of Merit - {} - {} {}.pdf", class_name, t.AcademicYear, t.Label));
+  return saveDocument({"Save Order of Merit", name, {kPdfFilter}}, *bytes, "save order of merit");
+}
+
+}  // namespace ruro::app

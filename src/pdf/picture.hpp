@@ -1,0 +1,35 @@
+// Pictures for documents: a PNG, JPEG or GIF file decoded and scaled down to what
+// the page needs, ready to embed. Decoding uses libpng, libjpeg-turbo and giflib;
+// a file that is missing, damaged or of another kind yields nullptr, never a crash.
+// Thread-safe: LoadPicture may be called from any thread; results are immutable.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ruro::pdf {
+
+struct Picture {
+  int width = 0;  // pixels, after any scaling down
+  int height = 0;
+  // Exactly one form is filled: JPEG bytes to embed as they are (baseline,
+  // progressive or CMYK, colour or grey), or raw 8-bit pixels.
+  std::string jpeg;
+  int jpeg_components = 0;           // 1 grey, 3 RGB, 4 CMYK
+  bool jpeg_adobe_inverted = false;  // CMYK stored inverted, Adobe's way (always so for CMYK here:
+                                     // libharu labels every CMYK JPEG as inverted)
+  std::vector<std::uint8_t> rgb;     // width * height * 3 when raw
+  std::vector<std::uint8_t> alpha;   // width * height when the picture has transparency, else empty
+};
+
+// The picture at path, scaled down (never up) so that neither side exceeds
+// max_width × max_height pixels, keeping proportions. nullptr when unusable.
+// Recently loaded pictures (and files found unusable) are kept, keyed by path,
+// file size, modification time and the maximum size, so a class's cards decode the
+// school's pictures once. A JPEG that fits is kept as its own bytes; a larger one
+// is decoded at a reduced DCT scale and encoded again; PNG and GIF become raw pixels.
+std::shared_ptr<const Picture> LoadPicture(const std::string& path, int max_width, int max_height);
+
+}  // namespace ruro::pdf

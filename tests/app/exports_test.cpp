@@ -1,0 +1,237 @@
+// The four document exports: what they ask the save dialog, what they write, and
+// that a cancel or a failure leaves nothing behind.
+#include <minizip/unzip.h>
+
+#include <cstdio>
+
+#include "fixture.hpp"
+
+namespace ruro::app::testing {
+namespace {
+
+std::string Run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buf[4096];
+  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
+  pclose(pipe);
+  return out;
+}
+
+std::string PdfInfo(const fs::path& file) {
+  return Run("pdfinfo '" + file.string() + "' 2>&1");
+}
+std::string PdfText(const fs::path& file) {
+  return Run("pdftotext -layout '" + file.string() + "' - 2>&1");
+}
+
+int Pages(const fs::path& file) {
+  const std::string info = PdfInfo(file);
+  const std::size_t at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+struct ZipEntry {
+  std::string name;
+  unsigned long method, dos_date, flag;
+  std::string bytes;
+};
+
+std::vector<ZipEntry> ReadZip(const fs::path& file) {
+  std::vector<ZipEntry> entries;
+  unzFile zip = unzOpen64(file.c_str());
+  if (zip == nullptr) return entries;
+  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    unz_file_info64 info{};
+    char name[512];
+    unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    ZipEntry e{name, info.compression_method, info.dosDate, info.flag,
+               std::string(info.uncompressed_size, '\0')};
+    unzOpenCurrentFile(zip);
+    unzReadCurrentFile(zip, e.bytes.data(), static_cast<unsigned>(e.bytes.size()));
+    unzCloseCurrentFile(zip);
+    entries.push_back(std::move(e));
+  }
+  unzClose(zip);
+  return entries;
+}
+
+class ExportsTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    Json settings = Ok("GetSettings");
+    settings["School"]["Name"] = "Asamankese Methodist JHS";
+    settings["Classes"] = {{{"Name", "JHS 1A"}, {"Level", "JHS"}, {"ClassTeacherName", "Mr. Tetteh"}}};
+    Ok("SaveSettings", Json::array({settings}));
+    UseTerm("2025/2026", "Term 1");
+    Import(ScoreSheet({"S1,Ama Mensah,35,50", "S2,Kofi Boateng,30,41.5", "S3,Ɛfua Ɔwusu,20,30"}), "JHS 1A",
+           "English Language");
+    Import(ScoreSheet({"S1,Ama Mensah,30,40", "S2,Kofi Boateng,12,20", "S3,Ɛfua Ɔwusu,38,55"}), "JHS 1A",
+           "Mathematics");
+    fs::create_directories(Out());
+  }
+
+  fs::path Out() const { return tmp_.path() / "out"; }
+};
+
+TEST_F(ExportsTest, EachExportAsksItsDialogAndWritesItsDocument) {
+  struct Case {
+    const char* op;
+    const char* arg;
+    const char* title;
+    const char* default_name;
+    FileFilter filter;
+  } cases[] = {
+      {"GenerateReportCardPDF",
+       "S1",
+       "Save Report Card",
+       "S1_Ama Mensah_20252026_Term 1.pdf",
+       {"PDF Files (*.pdf)", "*.pdf"}},
+      {"GenerateClassReportCardsPDF",
+       "JHS 1A",
+       "Save Class Report Cards",
+       "JHS 1A Report Cards - 20252026 Term 1.pdf",
+       {"PDF Files (*.pdf)", "*.pdf"}},
+      {"GenerateClassReportCardsZip",
+       "JHS 1A",
+       "Save Report Cards",
+       "JHS 1A Report Cards - 20252026 Term 1.zip",
+       {"Zip Archive (*.zip)", "*.zip"}},
+      {"GenerateOrderOfMeritPDF",
+       "JHS 1A",
+       "Save Order of Merit",
+       "Order of Merit - JHS 1A - 20252026 Term 1.pdf",
+       {"PDF Files (*.pdf)", "*.pdf"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.op);
+    const fs::path target = Out() / c.default_name;
+    dialogs_.AnswerSave(target.string());
+    EXPECT_EQ(Ok(c.op, Json::array({c.arg})), target.string());
+    const SaveFileRequest asked = dialogs_.SaveRequests().back();
+    EXPECT_EQ(asked.title, c.title);
+    EXPECT_EQ(asked.default_name, c.default_name);
+    EXPECT_EQ(asked.filters, std::vector<FileFilter>{c.filter});
+    EXPECT_TRUE(fs::exists(target));
+  }
+  EXPECT_EQ(FileNames(Out()).size(), 4u) << "no temporary file is left beside the documents";
+
+  const fs::path card = Out() / cases[0].default_name;
+  EXPECT_EQ(Pages(card), 1);
+  EXPECT_NE(PdfText(card).find("Ama Mensah"), std::string::npos);
+
+  const fs::path cards = Out() / cases[1].default_name;
+  EXPECT_EQ(Pages(cards), 3) << "one page per learner";
+  const std::string text = PdfText(cards);
+  EXPECT_LT(text.find("Ama Mensah"), text.find("Kofi Boateng")) << "cards in learner-ID order";
+  EXPECT_NE(text.find("Efua Owusu"), std::string::npos) << "Akan letters transliterated, not dropped";
+
+  const fs::path merit = Out() / cases[3].default_name;
+  EXPECT_NE(PdfInfo(merit).find("841.89 x 595.276"), std::string::npos) << "landscape A4";
+  EXPECT_NE(PdfText(merit).find("ORDER OF MERIT"), std::string::npos);
+}
+
+TEST_F(ExportsTest, ZipHoldsOneDeflatedCardPerLearnerWithoutTimes) {
+  const fs::path target = Out() / "cards.zip";
+  dialogs_.AnswerSave(target.string());
+  Ok("GenerateClassReportCardsZip", Json::array({"JHS 1A"}));
+
+  const auto entries = ReadZip(target);
+  ASSERT_EQ(entries.size(), 3u);
+  const char* names[] = {"S1_Ama_Mensah.pdf", "S2_Kofi_Boateng.pdf", "S3_Ɛfua_Ɔwusu.pdf"};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(entries[i].name, names[i]) << "spaces become underscores";
+    EXPECT_EQ(entries[i].method, 8u) << "Deflate";
+    EXPECT_EQ(entries[i].dos_date, 0u) << "no modification time";
+    EXPECT_NE(entries[i].flag & 0x800, 0u) << "name flagged as UTF-8";
+    EXPECT_EQ(entries[i].bytes.rfind("%PDF-", 0), 0u);
+    const fs::path one = Out() / "one.pdf";
+    std::FILE* f = std::fopen(one.c_str(), "wb");
+    std::fwrite(entries[i].bytes.data(), 1, entries[i].bytes.size(), f);
+    std::fclose(f);
+    EXPECT_EQ(Pages(one), 1);
+  }
+}
+
+TEST_F(ExportsTest, CancelWritesNothing) {
+  for (const char* op : {"GenerateReportCardPDF", "GenerateClassReportCardsPDF",
+                         "GenerateClassReportCardsZip", "GenerateOrderOfMeritPDF"}) {
+    dialogs_.AnswerSave(std::string());
+    EXPECT_EQ(Ok(op, Json::array({std::string(op) == "GenerateReportCardPDF" ? "S1" : "JHS 1A"})), "") << op;
+  }
+  EXPECT_TRUE(FileNames(Out()).empty());
+}
+
+TEST_F(ExportsTest, RefusalsComeBeforeAnyDialog) {
+  Import(ScoreSheet({"S9,Yaw Darko,20,20"}), "JHS 1B", "Mathematics");
+  Ok("SaveStudentTermMeta", Json::array({{{"StudentID", "S9"}}}));
+  ExecSql("UPDATE students SET class = 'JHS 1A' WHERE id = 'S9'");  // moved after scoring
+  struct Case {
+    const char* op;
+    const char* arg;
+    const char* message;
+  } cases[] = {
+      {"GenerateReportCardPDF", "nobody", "no such student \"nobody\""},
+      {"GenerateReportCardPDF", "S9", "Yaw Darko has no scores recorded for 2025/2026 Term 1 yet"},
+      {"GenerateClassReportCardsPDF", "JHS 3", "no scores recorded for JHS 3 in 2025/2026 Term 1 yet"},
+      {"GenerateClassReportCardsZip", "JHS 3", "no scores recorded for JHS 3 in 2025/2026 Term 1 yet"},
+      {"GenerateOrderOfMeritPDF", "JHS 3", "no scores recorded for JHS 3 in 2025/2026 Term 1 yet"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Err(c.op, Json::array({c.arg})), c.message) << c.op;
+  EXPECT_EQ(dialogs_.SaveRequestCount(), 0u);
+}
+
+TEST_F(ExportsTest, FailedWriteLeavesTheTargetAsItWas) {
+  // A folder stands where the file should go: the rename into place fails.
+  const fs::path blocked = Out() / "blocked.pdf";
+  fs::create_directories(blocked / "inside");
+  struct Case {
+    const char* op;
+    const char* arg;
+    const char* phrase;
+  } cases[] = {
+      {"GenerateReportCardPDF", "S1", "save report card: "},
+      {"GenerateClassReportCardsPDF", "JHS 1A", "save report cards: "},
+      {"GenerateClassReportCardsZip", "JHS 1A", "finalize zip: "},
+      {"GenerateOrderOfMeritPDF", "JHS 1A", "save order of merit: "},
+  };
+  for (const auto& c : cases) {
+    dialogs_.AnswerSave(blocked.string());
+    const std::string message = Err(c.op, Json::array({c.arg}));
+    EXPECT_EQ(message.rfind(c.phrase, 0), 0u) << message;
+    EXPECT_TRUE(fs::is_directory(blocked / "inside")) << c.op;
+  }
+  EXPECT_EQ(FileNames(Out()), std::vector<std::string>{"blocked.pdf"}) << "no temporary file left";
+
+  // A folder that does not exist: the file cannot even be started.
+  dialogs_.AnswerSave((Out() / "missing" / "cards.zip").string());
+  EXPECT_EQ(Err("GenerateClassReportCardsZip", Json::array({"JHS 1A"})).rfind("create zip file: ", 0), 0u);
+  dialogs_.AnswerSave((Out() / "missing" / "card.pdf").string());
+  EXPECT_EQ(Err("GenerateReportCardPDF", Json::array({"S1"})).rfind("save report card: ", 0), 0u);
+}
+
+TEST_F(ExportsTest, ExistingFileIsReplacedWhole) {
+  const fs::path target = Out() / "card.pdf";
+  {
+    std::FILE* f = std::fopen(target.c_str(), "wb");
+    std::fputs("old", f);
+    std::fclose(f);
+  }
+  dialogs_.AnswerSave(target.string());
+  Ok("GenerateReportCardPDF", Json::array({"S2"}));
+  EXPECT_EQ(Pages(target), 1);
+  EXPECT_NE(PdfText(target).find("Kofi Boateng"), std::string::npos);
+}
+
+TEST(SanitizeFilename, RemovesOnlyTheNineForbiddenCharacters) {
+  EXPECT_EQ(sanitizeFilename(R"(a\b/c:d*e?f"g<h>i|j)"), "abcdefghij");
+  EXPECT_EQ(sanitizeFilename(" Ɛfua Ɔwusu.pdf "), " Ɛfua Ɔwusu.pdf ");
+  EXPECT_EQ(sanitizeFilename("2025/2026 Term: 1"), "20252026 Term 1");
+  EXPECT_EQ(sanitizeFilename(""), "");
+}
+
+}  // namespace
+}  // namespace ruro::app::testing
