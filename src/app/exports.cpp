@@ -2,6 +2,9 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <thread>
 
 #include "app/app.hpp"
 #include "base/gofmt.hpp"
@@ -51,8 +54,9 @@ class ZipWriter {
   Result<void> AddEntry(const std::string& name) {
     constexpr unsigned long kMadeByUnix = 3 << 8;
     constexpr unsigned long kUtf8Name = 1 << 11;
+    // The PDFs inside are compressed already; the fastest level loses almost nothing.
     const int rc = zipOpenNewFileInZip4_64(zip_, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                           Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                           Z_DEFLATED, Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                            Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, kUtf8Name, 0);
     if (rc != ZIP_OK) return Fail(fmt::format("zip error {}", rc));
     return {};
@@ -142,10 +146,23 @@ Result<std::string> App::GenerateClassReportCardsZip(std::string class_name) {
   if (!file) return Wrap("create zip file", file.error());
   ZipWriter zip(std::move(*file));
   if (!zip.ok()) return Wrap("create zip file", Error("cannot start the archive"));
-  // One card drawn and written at a time keeps memory flat for any class size.
-  for (const auto& s : results->summaries) {
+  // Cards are drawn a few ahead on the other cores while the archive takes the
+  // finished ones in order; memory holds only those few, whatever the class size.
+  const auto& summaries = results->summaries;
+  const auto draw = [&](std::size_t i) {
+    return std::async(std::launch::async, [&, i] {
+      return pdf::RenderReportCard(CardInput(results->settings, t, class_record, summaries[i]));
+    });
+  };
+  const std::size_t ahead = std::max(2u, std::thread::hardware_concurrency());
+  std::deque<std::future<Result<std::string>>> drawing;
+  std::size_t next = 0;
+  for (; next < summaries.size() && next < ahead; ++next) drawing.push_back(draw(next));
+  for (const auto& s : summaries) {
+    auto bytes = drawing.front().get();
+    drawing.pop_front();
+    if (next < summaries.size()) drawing.push_back(draw(next++));
     const std::string& learner = s.Student.Name;
-    auto bytes = pdf::RenderReportCard(CardInput(results->settings, t, class_record, s));
     if (!bytes) return Wrap(fmt::format("render report card for {}", learner), bytes.error());
     std::string entry = sanitizeFilename(fmt::format("{}_{}.pdf", s.Student.ID, learner));
     std::replace(entry.begin(), entry.end(), ' ', '_');

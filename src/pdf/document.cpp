@@ -2,11 +2,16 @@
 
 #include <fmt/core.h>
 #include <hpdf.h>
+#include <hpdf_doc.h>  // the image dictionary, to embed pre-compressed pixel streams
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <set>
+#include <thread>
+#include <tuple>
 #include <unordered_map>
 
 #include "pdf/picture.hpp"
@@ -18,7 +23,8 @@ constexpr double kPtPerMm = 72.0 / 25.4;
 constexpr double kCellMargin = 1.0;  // text inset from a cell's left and right sides
 constexpr double kPictureDpi = 300;  // pictures are embedded no finer than this at their drawn size
 constexpr int kMaxPicturePixels = 6000;
-constexpr double kEpsilon = 1e-9;  // a cell ending exactly on the break line still fits
+constexpr const char* kFilterStandIn = "Filte_";  // "/Filte_" and "/Filter" have the same length
+constexpr double kEpsilon = 1e-9;                 // a cell ending exactly on the break line still fits
 
 constexpr const char* kFontNames[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique"};
 constexpr int kStyles = 3;
@@ -326,6 +332,27 @@ struct Document::Impl {
 
   // Adds the picture to the document; a picture libharu refuses draws nothing and
   // leaves the document's error alone.
+  // An image XObject whose stream is already Flate-compressed: written as it is,
+  // which saves compressing the same school pictures again for every card. libharu
+  // drops a /Filter it did not add itself, so the key goes in under a stand-in of
+  // the same length that bytes() renames, leaving every offset as written.
+  HPDF_Image FlateImage(const std::string& flate, HPDF_UINT w, HPDF_UINT h, const char* color_space) {
+    HPDF_Dict image = HPDF_DictStream_New(doc->mmgr, doc->xref);
+    if (image == nullptr) return nullptr;
+    image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
+    image->filter = HPDF_STREAM_FILTER_NONE;
+    HPDF_STATUS ret = HPDF_Dict_AddName(image, "Type", "XObject");
+    ret += HPDF_Dict_AddName(image, "Subtype", "Image");
+    ret += HPDF_Dict_AddNumber(image, "Width", w);
+    ret += HPDF_Dict_AddNumber(image, "Height", h);
+    ret += HPDF_Dict_AddName(image, "ColorSpace", color_space);
+    ret += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
+    ret += HPDF_Dict_AddName(image, kFilterStandIn, "FlateDecode");
+    ret += HPDF_Stream_Write(image->stream, reinterpret_cast<const HPDF_BYTE*>(flate.data()),
+                             static_cast<HPDF_UINT>(flate.size()));
+    return ret == HPDF_OK ? image : nullptr;
+  }
+
   HPDF_Image embed(const Picture* picture) {
     if (picture == nullptr) return nullptr;
     quiet = true;
@@ -335,6 +362,12 @@ struct Document::Impl {
     if (!picture->jpeg.empty()) {
       img = HPDF_LoadJpegImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(picture->jpeg.data()),
                                       static_cast<HPDF_UINT>(picture->jpeg.size()));
+    } else if (!picture->rgb_flate.empty() && (picture->alpha.empty() || !picture->alpha_flate.empty())) {
+      img = FlateImage(picture->rgb_flate, w, h, "DeviceRGB");
+      if (img != nullptr && !picture->alpha_flate.empty()) {
+        HPDF_Image mask = FlateImage(picture->alpha_flate, w, h, "DeviceGray");
+        if (mask == nullptr || HPDF_Image_AddSMask(img, mask) != HPDF_OK) img = nullptr;
+      }
     } else if (picture->rgb.size() == std::size_t{w} * h * 3) {
       img = HPDF_LoadRawImageFromMem(doc, picture->rgb.data(), w, h, HPDF_CS_DEVICE_RGB, 8);
       if (img != nullptr && picture->alpha.size() == std::size_t{w} * h) {
@@ -372,6 +405,10 @@ struct Document::Impl {
     reading = false;
     HPDF_ResetError(doc);
     HPDF_ResetStream(doc);
+    const std::string stand_in = fmt::format("/{} /FlateDecode", kFilterStandIn);
+    for (std::size_t at = out.find(stand_in); at != std::string::npos; at = out.find(stand_in, at)) {
+      out.replace(at, 7, "/Filter");
+    }
     if (error) return Fail(*error);
     if (done != out.size()) return Fail("libharu: the document was cut short");
     return out;
@@ -507,6 +544,25 @@ const std::optional<Error>& Document::error() const {
 
 Result<std::string> Document::Bytes() {
   return impl_->bytes();
+}
+
+void PreloadPictures(const std::vector<PictureUse>& pictures) {
+  std::set<std::tuple<std::string, int, int>> distinct;
+  for (const auto& p : pictures) {
+    if (!p.path.empty()) distinct.emplace(p.path, PicturePixels(p.w), PicturePixels(p.h));
+  }
+  const std::vector<std::tuple<std::string, int, int>> work(distinct.begin(), distinct.end());
+  std::atomic<std::size_t> next{0};
+  const auto load = [&] {
+    for (std::size_t i; (i = next++) < work.size();) {
+      LoadPicture(std::get<0>(work[i]), std::get<1>(work[i]), std::get<2>(work[i]));
+    }
+  };
+  const std::size_t threads =
+      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), work.size());
+  std::vector<std::jthread> workers;
+  for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(load);
+  load();
 }
 
 }  // namespace ruro::pdf

@@ -20,6 +20,7 @@
 // clang-format on
 #include <gif_lib.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace ruro::pdf {
 namespace {
@@ -87,6 +88,17 @@ std::vector<std::uint8_t> Shrink(const std::vector<std::uint8_t>& src, int sw, i
   return dst;
 }
 
+std::string Deflate(const std::vector<std::uint8_t>& bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, bytes.data(), static_cast<uLong>(bytes.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    return std::string();
+  }
+  out.resize(size);
+  return out;
+}
+
 // Raw RGB or RGBA pixels to a Picture: reduced to fit, alpha dropped when the
 // picture is fully opaque and kept as a separate plane otherwise.
 std::shared_ptr<Picture> FromPixels(std::vector<std::uint8_t> px, int w, int h, int channels, int max_w,
@@ -130,14 +142,16 @@ std::shared_ptr<Picture> FromPixels(std::vector<std::uint8_t> px, int w, int h, 
   const std::size_t n = static_cast<std::size_t>(w) * h;
   if (!alpha) {
     picture->rgb = std::move(px);
-    return picture;
+  } else {
+    picture->rgb.resize(n * 3);
+    picture->alpha.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::memcpy(&picture->rgb[i * 3], &px[i * 4], 3);
+      picture->alpha[i] = px[i * 4 + 3];
+    }
+    picture->alpha_flate = Deflate(picture->alpha);
   }
-  picture->rgb.resize(n * 3);
-  picture->alpha.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::memcpy(&picture->rgb[i * 3], &px[i * 4], 3);
-    picture->alpha[i] = px[i * 4 + 3];
-  }
+  picture->rgb_flate = Deflate(picture->rgb);
   return picture;
 }
 

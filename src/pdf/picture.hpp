@@ -22,6 +22,10 @@ struct Picture {
                                      // libharu labels every CMYK JPEG as inverted)
   std::vector<std::uint8_t> rgb;     // width * height * 3 when raw
   std::vector<std::uint8_t> alpha;   // width * height when the picture has transparency, else empty
+  // rgb and alpha zlib-compressed once, so every document that shows the picture
+  // embeds the same compressed stream instead of compressing it again.
+  std::string rgb_flate;
+  std::string alpha_flate;
 };
 
 // The picture at path, scaled down (never up) so that neither side exceeds

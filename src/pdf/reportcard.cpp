@@ -159,6 +159,10 @@ void keepTogether(Document& doc, const CardLayout& card, double h) {
   if (card.flow && doc.GetY() + h > doc.PageHeight() - kBottomMargin) doc.AddPage();
 }
 
+// Drawn sizes of the heading pictures (logo, photo) and of each signature or stamp.
+constexpr double kPicture = 20;
+constexpr double kSignatureW = 40, kSignatureH = 22;
+
 void drawImageIfExists(Document& doc, const std::string& path, double x, double y, double w, double h) {
   if (path.empty()) return;
   doc.Image(path, x, y, w, h);  // an unusable file draws nothing and is no error
@@ -174,7 +178,6 @@ void drawHeadingLine(Document& doc, double h, const std::string& text, Style sty
 }
 
 void drawReportCardHeader(Document& doc, const CardLayout& card) {
-  constexpr double kPicture = 20;
   const auto& school = card.in.Settings.School;
   const auto& photo = card.in.Summary.Student.PhotoPath;
   const double left = doc.LeftMargin();
@@ -402,7 +405,7 @@ void drawSignatures(Document& doc, const CardLayout& card) {
   doc.SetFont(Style::kRegular, 8);
   for (const auto& place : places) {
     const double f = left + place.offset;
-    drawImageIfExists(doc, place.image, f + 9, y3 + 4, 40, 22);
+    drawImageIfExists(doc, place.image, f + 9, y3 + 4, kSignatureW, kSignatureH);
     doc.Line(f, ys, f + 58, ys);
     doc.SetXY(f, ys + 1);
     fitCell(doc, Style::kRegular, 8, 58, 5, place.caption, "", Align::kCenter);
@@ -532,6 +535,19 @@ Result<std::string> RenderReportCard(const ReportCardInput& input) {
 }
 
 Result<std::string> RenderReportCards(const std::vector<ReportCardInput>& inputs) {
+  // A class brings a new photo per learner: decode them all ahead, on every core.
+  std::vector<PictureUse> pictures;
+  for (const auto& in : inputs) {
+    pictures.push_back({in.Settings.School.LogoPath, kPicture, kPicture});
+    pictures.push_back({in.Summary.Student.PhotoPath, kPicture, kPicture});
+    for (const std::string* path :
+         {&in.Class.ClassTeacherSignaturePath, &in.Settings.School.HeadteacherSignaturePath,
+          &in.Settings.School.StampPath}) {
+      pictures.push_back({*path, kSignatureW, kSignatureH});
+    }
+  }
+  PreloadPictures(pictures);
+
   Document doc(Orientation::kPortrait);
   setUpPage(doc);
   for (const auto& input : inputs) {

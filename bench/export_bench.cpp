@@ -1,0 +1,218 @@
+// Document exports of a class of 60 learners with 10 subjects, end to end through
+// App (results, drawing, writing the file): the whole class as one PDF with the
+// school's pictures (budget 60 ms, 1 MB), the same with a distinct 1200×1600 JPEG
+// photo per learner decoded afresh each time (200 ms, 2 MB), the class as a ZIP
+// (1.5 × the class PDF) and one card (10 ms). Run from a release build.
+#include <benchmark/benchmark.h>
+#include <fmt/core.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+
+namespace {
+
+using namespace ruro;
+namespace fs = std::filesystem;
+
+constexpr int kLearners = 60;
+
+// Answers every save with one fixed path, as a user who always picks the same file.
+class FixedDialogs : public app::Dialogs {
+ public:
+  std::string open_answer;
+  std::string save_answer;
+  Result<std::string> OpenFile(const app::OpenFileRequest&) override { return open_answer; }
+  Result<std::string> SaveFile(const app::SaveFileRequest&) override { return save_answer; }
+};
+
+// An RGBA PNG with a transparent background and an opaque ring, like a stamp or signature.
+void WriteRingPng(const std::string& path, int w, int h, int r, int g, int b) {
+  std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4, 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const double d = std::hypot(x - w / 2.0, (y - h / 2.0) * w / h) / (w / 2.0);
+      if (d > 0.7 && d < 0.9) {
+        std::uint8_t* p = &px[(static_cast<std::size_t>(y) * w + x) * 4];
+        p[0] = static_cast<std::uint8_t>(r), p[1] = static_cast<std::uint8_t>(g),
+        p[2] = static_cast<std::uint8_t>(b);
+        p[3] = 255;
+      }
+    }
+  }
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(w);
+  image.height = static_cast<png_uint_32>(h);
+  image.format = PNG_FORMAT_RGBA;
+  png_image_write_to_file(&image, path.c_str(), 0, px.data(), 0, nullptr);
+}
+
+// A 1200×1600 portrait-like photo: smooth shading, a face-sized disc and mild
+// sensor noise, at the quality phones use, so each file is a realistic 150-300 kB.
+void WritePhoto(const std::string& path, unsigned seed) {
+  constexpr int w = 1200, h = 1600;
+  std::mt19937 random(seed);
+  std::normal_distribution<double> noise(0, 4);
+  std::vector<std::uint8_t> row(w * 3);
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, out);
+  c.image_width = w, c.image_height = h, c.input_components = 3, c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 85, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  const double hue = seed % 7;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const bool face = std::hypot(x - 600.0, y - 650.0) < 330;
+      const double base = face ? 150 + 30 * std::sin(x / 90.0) : 60 + 120.0 * y / h + 10 * hue;
+      for (int k = 0; k < 3; ++k) {
+        const double v = base * (face ? (k == 0   ? 0.85
+                                         : k == 1 ? 0.6
+                                                  : 0.45)
+                                      : (0.6 + 0.1 * k)) +
+                         noise(random);
+        row[x * 3 + k] = static_cast<std::uint8_t>(std::clamp(v, 0.0, 255.0));
+      }
+    }
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&c, rows, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::fclose(out);
+}
+
+std::string ScoreSheet(const std::string& prefix, int subject) {
+  std::string csv = "StudentID,StudentName,ClassScore,ExamScore\n";
+  for (int n = 0; n < kLearners; ++n) {
+    csv += fmt::format("{}{:02d},Learner {} {:02d},{},{}\n", prefix, n, prefix, n,
+                       10 + (n * 7 + subject * 3) % 30, (n * 13 + subject * 11) % 60 + 0.5 * (n % 2));
+  }
+  return csv;
+}
+
+struct ExportSchool {
+  fs::path dir;
+  FixedDialogs dialogs;
+  std::unique_ptr<app::App> app;
+  std::vector<std::string> photos;
+};
+
+// Two classes of 60: "JHS 1A" with the school's pictures only, "JHS 1B" with a photo per learner.
+ExportSchool& School() {
+  static ExportSchool* school = [] {
+    auto* s = new ExportSchool;
+    s->dir = fs::temp_directory_path() / fmt::format("radaruv-ruro-export-bench-{}", ::getpid());
+    fs::remove_all(s->dir);
+    fs::create_directories(s->dir / "pictures");
+    const fs::path pics = s->dir / "pictures";
+    WriteRingPng(pics / "logo.png", 512, 512, 20, 90, 40);
+    WriteRingPng(pics / "sig1.png", 600, 300, 10, 20, 120);
+    WriteRingPng(pics / "sig2.png", 600, 300, 10, 20, 120);
+    WriteRingPng(pics / "stamp.png", 500, 500, 180, 30, 30);
+
+    s->app = std::make_unique<app::App>(s->dialogs);
+    if (auto started = s->app->Startup((s->dir / "data").string()); !started) {
+      fmt::print(stderr, "{}\n", started.error().message());
+      std::exit(1);
+    }
+    app::App& a = *s->app;
+    models::Settings settings = *a.GetSettings();
+    settings.School = {"Asamankese Methodist JHS", "Knowledge, Discipline and Service",
+                       "P.O. Box 45, Asamankese",  "024 555 1234",
+                       "Ghana Education Service",  pics / "logo.png",
+                       "Mrs. Comfort Asante",      pics / "sig2.png",
+                       pics / "stamp.png"};
+    settings.Classes = {{"JHS 1A", "JHS", "Mr. Kwame Ofori", pics / "sig1.png"},
+                        {"JHS 1B", "JHS", "Mrs. Ama Owusu", pics / "sig1.png"}};
+    (void)a.SaveSettings(settings);
+    (void)a.CreateTerm({"", "2025/2026", "Term 1", "", "", false});
+    (void)a.SetCurrentTerm("2025/2026 Term 1");
+    const auto subjects = *settings.SubjectsForLevel("JHS").Subjects;
+    for (const char* cls : {"JHS 1A", "JHS 1B"}) {
+      const std::string prefix = cls == std::string("JHS 1A") ? "A" : "B";
+      for (std::size_t i = 0; i < subjects.size(); ++i) {
+        if (auto r = a.CommitImport(ScoreSheet(prefix, static_cast<int>(i)), cls, subjects[i], "bench", true);
+            !r) {
+          fmt::print(stderr, "{}\n", r.error().message());
+          std::exit(1);
+        }
+      }
+    }
+    for (int n = 0; n < kLearners; ++n) {
+      const std::string photo = pics / fmt::format("photo_{:02d}.jpg", n);
+      WritePhoto(photo, static_cast<unsigned>(n));
+      s->dialogs.open_answer = photo;
+      (void)a.PickAndSaveStudentPhoto(fmt::format("B{:02d}", n));
+      s->photos.push_back(
+          (s->dir / "data" / "assets" / fmt::format("student-B{:02d}-photo.jpg", n)).string());
+    }
+    return s;
+  }();
+  return *school;
+}
+
+// Runs one export per iteration and reports the written file's size.
+template <class Export>
+void RunExport(benchmark::State& state, const char* file_name, Export&& export_once,
+               bool fresh_photos = false) {
+  ExportSchool& s = School();
+  s.dialogs.save_answer = (s.dir / file_name).string();
+  static std::int64_t stamp = 1'000'000'000;  // never reused, across repetitions too
+  for (auto _ : state) {
+    if (fresh_photos) {
+      // A new modification time makes every photo a first sight for the picture cache.
+      state.PauseTiming();
+      ++stamp;
+      for (const auto& p : s.photos) {
+        const utimbuf t{stamp, stamp};
+        utime(p.c_str(), &t);
+      }
+      state.ResumeTiming();
+    }
+    auto path = export_once(*s.app);
+    if (!path) {
+      state.SkipWithError(path.error().message().c_str());
+      return;
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(s.dialogs.save_answer));
+}
+
+void BM_ClassPdf(benchmark::State& state) {
+  RunExport(state, "class.pdf", [](app::App& a) { return a.GenerateClassReportCardsPDF("JHS 1A"); });
+}
+BENCHMARK(BM_ClassPdf)->Unit(benchmark::kMillisecond);
+
+void BM_ClassPdfWithNewPhotos(benchmark::State& state) {
+  RunExport(
+      state, "photos.pdf", [](app::App& a) { return a.GenerateClassReportCardsPDF("JHS 1B"); }, true);
+}
+BENCHMARK(BM_ClassPdfWithNewPhotos)->Unit(benchmark::kMillisecond);
+
+void BM_ClassZip(benchmark::State& state) {
+  RunExport(state, "class.zip", [](app::App& a) { return a.GenerateClassReportCardsZip("JHS 1A"); });
+}
+BENCHMARK(BM_ClassZip)->Unit(benchmark::kMillisecond);
+
+void BM_OneCard(benchmark::State& state) {
+  RunExport(state, "card.pdf", [](app::App& a) { return a.GenerateReportCardPDF("A07"); });
+}
+BENCHMARK(BM_OneCard)->Unit(benchmark::kMillisecond);
+
+}  // namespace
