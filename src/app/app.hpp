@@ -15,6 +15,7 @@
 #include "app/dialogs.hpp"
 #include "app/records.hpp"
 #include "base/error.hpp"
+#include "importer/importer.hpp"
 #include "models/models.hpp"
 #include "store/db.hpp"
 
@@ -94,6 +95,15 @@ class App {
                                                                 const models::Settings& settings);
 
  private:
+  // A score sheet read for the current term with the settings' score maxima.
+  struct TermSheet {
+    models::Term term;
+    importer::ScoreSheet sheet;
+  };
+  Result<TermSheet> readScoreSheet(const std::string& csv);
+  // A sheet may be committed only with no refused row and at least one accepted one.
+  static Result<void> checkCommittable(std::size_t rejected, std::size_t accepted);
+
   // A learner's report card with the settings it was computed under.
   struct LearnerCard {
     ReportCardData card;

@@ -16,25 +16,28 @@ models::OptionalList ErrorLines(const std::vector<importer::RowError>& errors) {
   return lines;
 }
 
-Error StillFailing(std::size_t count) {
-  return Error(fmt::format("{} row(s) still fail validation; fix them before importing", count));
-}
-
 }  // namespace
 
-Result<ImportPreview> App::PreviewImport(std::string csv, std::string, std::string subject) {
+Result<App::TermSheet> App::readScoreSheet(const std::string& csv) {
   auto term = currentTermOrErr();
   if (!term) return Fail(term.error());
   auto settings = db_->GetSettings();
   if (!settings) return Fail(settings.error());
   auto sheet = importer::Parse(csv, settings->ClassScoreMax, settings->ExamScoreMax);
   if (!sheet) return Fail(sheet.error());
+  return TermSheet{std::move(*term), std::move(*sheet)};
+}
+
+Result<ImportPreview> App::PreviewImport(std::string csv, std::string, std::string subject) {
+  auto read = readScoreSheet(csv);
+  if (!read) return Fail(read.error());
+  const importer::ScoreSheet& sheet = read->sheet;
 
   ImportPreview preview;
-  preview.ParseErrors = ErrorLines(sheet->errors);
+  preview.ParseErrors = ErrorLines(sheet.errors);
   std::vector<std::string> ids;
-  for (const auto& row : sheet->rows) ids.push_back(row.StudentID);
-  auto existing = db_->ExistingScoreStudentIDs(subject, term->Key, ids);
+  for (const auto& row : sheet.rows) ids.push_back(row.StudentID);
+  auto existing = db_->ExistingScoreStudentIDs(subject, read->term.Key, ids);
   if (!existing) return Fail(existing.error());
   for (const auto& id : ids) {
     if (existing->contains(id)) {
@@ -48,23 +51,29 @@ Result<ImportPreview> App::PreviewImport(std::string csv, std::string, std::stri
   return preview;
 }
 
+Result<void> App::checkCommittable(std::size_t rejected, std::size_t accepted) {
+  if (rejected > 0) {
+    return Fail(fmt::format("{} row(s) still fail validation; fix them before importing", rejected));
+  }
+  if (accepted == 0) return Fail("no valid rows to import");
+  return {};
+}
+
 Result<models::ImportOutcome> App::CommitImport(std::string csv, std::string class_name, std::string subject,
                                                 std::string imported_by, bool overwrite) {
-  auto term = currentTermOrErr();
-  if (!term) return Fail(term.error());
-  auto settings = db_->GetSettings();
-  if (!settings) return Fail(settings.error());
-  auto sheet = importer::Parse(csv, settings->ClassScoreMax, settings->ExamScoreMax);
-  if (!sheet) return Fail(sheet.error());
-  if (!sheet->errors.empty()) return Fail(StillFailing(sheet->errors.size()));
-  if (sheet->rows.empty()) return Fail("no valid rows to import");
+  auto read = readScoreSheet(csv);
+  if (!read) return Fail(read.error());
+  const models::Term& term = read->term;
+  const importer::ScoreSheet& sheet = read->sheet;
+  if (auto usable = checkCommittable(sheet.errors.size(), sheet.rows.size()); !usable)
+    return Fail(usable.error());
 
   const Timestamp committed_at = Now();
   std::vector<store::StudentIdentity> learners;
   std::vector<models::ScoreRecord> records;
-  for (const auto& row : sheet->rows) {
+  for (const auto& row : sheet.rows) {
     learners.push_back({row.StudentID, row.StudentName, class_name});
-    records.push_back({row.StudentID, class_name, subject, term->Key, row.ClassScore, row.ExamScore,
+    records.push_back({row.StudentID, class_name, subject, term.Key, row.ClassScore, row.ExamScore,
                        imported_by, committed_at});
   }
   // Learners and scores in one transaction: a failed commit changes nobody.

@@ -44,11 +44,9 @@ Result<std::int64_t> App::CommitAttendanceImport(std::string csv) {
   if (!term) return Fail(term.error());
   auto sheet = importer::ParseAttendance(csv);
   if (!sheet) return Fail(sheet.error());
-  if (!sheet->errors.empty()) {
-    return Fail(
-        fmt::format("{} row(s) still fail validation; fix them before importing", sheet->errors.size()));
+  if (auto usable = checkCommittable(sheet->errors.size(), sheet->rows.size()); !usable) {
+    return Fail(usable.error());
   }
-  if (sheet->rows.empty()) return Fail("no valid rows to import");
   auto known = db_->ExistingStudentIDs(AttendanceIDs(*sheet));
   if (!known) return Fail(known.error());
 
