@@ -136,6 +136,23 @@ TEST_F(ScoresTest, LookupsByLearnerAndSubject) {
   EXPECT_TRUE(none->empty());
 }
 
+TEST_F(ScoresTest, ScoresForResultsMatchTheClassRecordsWithoutImportDetails) {
+  ASSERT_TRUE(db_->UpsertScoreRecords(Sheet(12.5, "Ama", At(kFirst), "JHS 2"), false));
+  ASSERT_TRUE(db_->UpsertScoreRecords({{"s1", "JHS 3", "Mathematics", term_, 1, 2, "", At(kFirst)}}, false));
+  auto full = db_->ListScoreRecordsForClass("JHS 2", term_);
+  auto lean = db_->ListScoresForResults("JHS 2", term_);
+  ASSERT_TRUE(full && lean);
+  ASSERT_EQ(lean->size(), 3u) << "only the class's own scores";
+  std::ranges::sort(*full, {}, &models::ScoreRecord::StudentID);
+  std::ranges::sort(*lean, {}, &models::ScoreRecord::StudentID);
+  for (std::size_t i = 0; i < full->size(); ++i) {
+    models::ScoreRecord want = (*full)[i];
+    want.ImportedBy.clear();
+    want.ImportedAt = Timestamp{};
+    EXPECT_EQ((*lean)[i], want);
+  }
+}
+
 TEST_F(ScoresTest, StoredTimeKeepsOffsetAndZoneAndIgnoresClockReading) {
   const Timestamp at = At(kFirst, 5000, -(5 * 3600 + 30 * 60), "X");
   ASSERT_TRUE(db_->UpsertScoreRecords(Sheet(1, "", at), false));
