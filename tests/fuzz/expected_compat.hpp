@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <type_traits>
 #include <utility>
+#include <optional>
 #include <variant>
 
 namespace std {
@@ -70,6 +71,30 @@ class expected {
 
  private:
   variant<T, E> v_;
+};
+
+template <class E>
+class expected<void, E> {
+ public:
+  using value_type = void;
+  using error_type = E;
+
+  constexpr expected() = default;
+  template <class G>
+  constexpr expected(const unexpected<G>& e) : error_(e.error()) {}
+  template <class G>
+  constexpr expected(unexpected<G>&& e) : error_(std::move(e).error()) {}
+
+  constexpr bool has_value() const noexcept { return !error_.has_value(); }
+  constexpr explicit operator bool() const noexcept { return has_value(); }
+  constexpr void operator*() const noexcept {}
+
+  constexpr E& error() & { return *error_; }
+  constexpr const E& error() const& { return *error_; }
+  constexpr E&& error() && { return std::move(*error_); }
+
+ private:
+  optional<E> error_;
 };
 
 }  // namespace std
