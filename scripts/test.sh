@@ -12,9 +12,9 @@ failed=0
 if cmake --preset asan >/dev/null && cmake --build --preset asan; then
   log=$(mktemp)
   if ctest --preset asan -j "$(nproc)" 2>&1 | tee "$log"; then
-    summary+=("unit $(grep -oE 'out of [0-9]+' "$log" | grep -oE '[0-9]+') passed")
+    summary+=("$(grep -oE 'out of [0-9]+' "$log" | grep -oE '[0-9]+') tests of the unit, app, pdf and browser suites passed")
   else
-    summary+=("unit FAILED")
+    summary+=("$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" || echo 'some tests failed')")
     failed=1
   fi
   rm -f "$log"
