@@ -54,13 +54,8 @@ Result<AttendanceSheet> ParseAttendance(std::string_view text) {
   if (!columns) return Fail(columns.error());
 
   AttendanceSheet sheet;
-  detail::forEachRow(reader, sheet.errors, [&](const detail::Record& record, std::int64_t row) {
-    auto parsed = detail::parseAttendanceRow(record, *columns, row);
-    if (parsed) {
-      sheet.rows.push_back(std::move(*parsed));
-    } else {
-      sheet.errors.push_back(std::move(parsed.error()));
-    }
+  detail::readRows(reader, sheet.rows, sheet.errors, [&](const detail::Record& record, std::int64_t row) {
+    return detail::parseAttendanceRow(record, *columns, row);
   });
   return sheet;
 }

@@ -41,10 +41,12 @@ Result<Record> readHeader(CsvReader& reader);
 
 // Reads the records after the header to the end. A record the reader refuses becomes
 // the RowError "could not parse row: <reader message>"; a record whose every cell is
-// blank is skipped; any other goes to on_row(record, number). Every record read takes
-// the next number, from 2.
-template <class OnRow>
-void forEachRow(CsvReader& reader, std::vector<RowError>& errors, OnRow&& on_row) {
+// blank is skipped; any other is checked by parse_row(record, number), which gives
+// either a row for rows or a RowError for errors. Every record read takes the next
+// number, from 2.
+template <class Row, class ParseRow>
+void readRows(CsvReader& reader, std::vector<Row>& rows, std::vector<RowError>& errors,
+              ParseRow&& parse_row) {
   std::int64_t number = 1;
   while (auto record = reader.Read()) {
     ++number;
@@ -59,7 +61,13 @@ void forEachRow(CsvReader& reader, std::vector<RowError>& errors, OnRow&& on_row
         break;
       }
     }
-    if (!blank) on_row(**record, number);
+    if (blank) continue;
+    auto parsed = parse_row(**record, number);
+    if (parsed) {
+      rows.push_back(std::move(*parsed));
+    } else {
+      errors.push_back(std::move(parsed.error()));
+    }
   }
 }
 

@@ -57,13 +57,8 @@ Result<ScoreSheet> Parse(std::string_view text, double class_score_max, double e
   if (!columns) return Fail(columns.error());
 
   ScoreSheet sheet;
-  detail::forEachRow(reader, sheet.errors, [&](const detail::Record& record, std::int64_t row) {
-    auto parsed = detail::parseRow(record, *columns, row, class_score_max, exam_score_max);
-    if (parsed) {
-      sheet.rows.push_back(std::move(*parsed));
-    } else {
-      sheet.errors.push_back(std::move(parsed.error()));
-    }
+  detail::readRows(reader, sheet.rows, sheet.errors, [&](const detail::Record& record, std::int64_t row) {
+    return detail::parseRow(record, *columns, row, class_score_max, exam_score_max);
   });
   return sheet;
 }
