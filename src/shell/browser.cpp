@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "shell/page_files.hpp"
+
 namespace ruro::shell {
 namespace {
 
@@ -97,10 +99,9 @@ Result<std::string> BrowserDialogs::Upload(std::string_view name, std::string_vi
   return path.string();
 }
 
-BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs, std::string page_html)
+BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
     : bridge_(bridge),
       dialogs_(dialogs),
-      page_html_(std::move(page_html)),
       token_(RandomToken()),
       server_(std::make_unique<httplib::Server>()) {
   server_->set_tcp_nodelay(true);
@@ -132,9 +133,16 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs,
     return httplib::Server::HandlerResponse::Unhandled;
   });
 
-  server_->Get("/", [this](const httplib::Request&, httplib::Response& res) {
+  // The page's own files; a new build must never meet an old script in a cache.
+  server_->Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Cache-Control", "no-store");
-    res.set_content(page_html_, "text/html; charset=utf-8");
+    const PageFile* file = FindPageFile(req.path);
+    if (file == nullptr) {
+      res.status = 404;
+      res.set_content("not found", "text/plain; charset=utf-8");
+      return;
+    }
+    res.set_content(file->bytes.data(), file->bytes.size(), std::string(file->content_type));
   });
 
   server_->Post(R"(/api/call/([A-Za-z]+))", [this](const httplib::Request& req, httplib::Response& res) {

@@ -45,7 +45,8 @@ class BrowserDialogs : public app::Dialogs {
 
 class BrowserServer {
  public:
-  BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs, std::string page_html);
+  // Serves the embedded page files at their paths ("/" is index.html) and the bridge under /api/.
+  BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs);
   ~BrowserServer();
 
   // Binds 127.0.0.1:port (0 = any free port); returns the port bound.
@@ -65,7 +66,6 @@ class BrowserServer {
 
   const app::Bridge& bridge_;
   BrowserDialogs& dialogs_;
-  std::string page_html_;
   std::string token_;
   int port_ = 0;
   std::unique_ptr<httplib::Server> server_;

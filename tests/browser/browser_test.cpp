@@ -333,6 +333,38 @@ TEST_F(BrowserModeTest, OwnHostAndOriginNamesAreAccepted) {
   EXPECT_THAT(page->get_header_value("Content-Type"), StartsWith("text/html"));
 }
 
+// The page's files come from inside the program, each with the type a browser
+// needs to run it (module scripts are refused under a wrong type), never cached.
+TEST_F(BrowserModeTest, ServesTheEmbeddedPageFiles) {
+  static const struct {
+    std::string path;
+    std::string type;
+    std::string starts_with;
+  } kFiles[] = {
+      {"/", "text/html; charset=utf-8", "<!doctype html>"},
+      {"/index.html", "text/html; charset=utf-8", "<!doctype html>"},
+      {"/src/main.js", "text/javascript; charset=utf-8", ""},
+      {"/src/style.css", "text/css; charset=utf-8", ""},
+      {"/assets/nunito-regular.woff2", "font/woff2", "wOF2"},
+      {"/assets/logo.png", "image/png", "\x89PNG"},
+      {"/favicon.png", "image/png", "\x89PNG"},
+  };
+  for (const auto& f : kFiles) {
+    auto res = client_->Get(f.path);
+    ASSERT_TRUE(res) << f.path;
+    EXPECT_EQ(res->status, 200) << f.path;
+    EXPECT_EQ(res->get_header_value("Content-Type"), f.type) << f.path;
+    EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store") << f.path;
+    EXPECT_FALSE(res->body.empty()) << f.path;
+    EXPECT_THAT(res->body, StartsWith(f.starts_with)) << f.path;
+  }
+  for (const std::string path : {"/missing.js", "/src/", "/../CMakeLists.txt", "/api/call/GetSettings"}) {
+    auto res = client_->Get(path, Auth());
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+  }
+}
+
 TEST_F(BrowserModeTest, UploadAnswersTheNextOpenDialogOnce) {
   std::string bytes = "\x89PNG\r\n\x1a\n";
   bytes += std::string("\0\xff\x7f binary", 10);
@@ -432,7 +464,11 @@ TEST(CommandLineTest, ExitStatusAndOutput) {
     std::string err_prefix;
   } kCases[] = {
       {{"--version"}, 0, "radaruv Ruro " RURO_VERSION "\n", ""},
-      {{"--help"}, 0, "Usage: radaruv-ruro [--serve] [--port N] [--data-dir DIR]\n", ""},
+      {{"--help"}, 0, "Usage: radaruv-ruro [--serve] [--port N] [--data-dir DIR] [--exit-when-ready]\n", ""},
+      {{"--serve", "--exit-when-ready"},
+       2,
+       "",
+       "radaruv-ruro: --exit-when-ready needs the desktop window, not --serve\n"},
       {{"--serve", "--port", "abc"}, 2, "", "radaruv-ruro: --port takes a number from 0 to 65535, not abc\n"},
       {{"--serve", "--port", "-1"}, 2, "", "radaruv-ruro: --port takes a number from 0 to 65535, not -1\n"},
       {{"--serve", "--port", "65536"},
