@@ -1,0 +1,209 @@
+// The bridge: one async function per service operation, same name, arguments in
+// order. Each returns a promise of the decoded JSON result (null for operations
+// without one); a failed operation rejects with a BridgeError whose message, and
+// whose text in a template, is the service's message as it came.
+//
+// Two transports, picked once at load:
+// - desktop: the WebKit script message handler `ruro`; the native side answers
+//   each {id, name, args} message by calling window.__ruroSettle(id, ok, value);
+// - browser mode: POST /api/call/<name> with the JSON argument array and the
+//   token of the page's address as a Bearer token.
+
+/** A failed call; its text is the message alone so views can put it straight into a status line. */
+export class BridgeError extends Error {
+  constructor(message) {
+    super(message);
+    this.name = 'BridgeError';
+  }
+
+  toString() {
+    return this.message;
+  }
+}
+
+const IMAGE_ACCEPT = 'image/png,image/jpeg,image/gif,.png,.jpg,.jpeg,.gif';
+
+function desktopTransport(handler, win) {
+  const pending = new Map();
+  let nextId = 1;
+  win.__ruroSettle = (id, ok, value) => {
+    const call = pending.get(id);
+    if (!call) return;
+    pending.delete(id);
+    if (ok) call.resolve(value ?? null);
+    else call.reject(new BridgeError(String(value ?? '')));
+  };
+  return {
+    call(name, args) {
+      return new Promise((resolve, reject) => {
+        const id = nextId++;
+        pending.set(id, { resolve, reject });
+        try {
+          handler.postMessage(JSON.stringify({ id, name, args }));
+        } catch (err) {
+          pending.delete(id);
+          reject(new BridgeError(err?.message ?? String(err)));
+        }
+      });
+    },
+    // The native side shows its own open-file dialog.
+    pickAndCall(name, args) {
+      return this.call(name, args);
+    },
+    ready() {
+      handler.postMessage(JSON.stringify({ event: 'ready' }));
+    },
+  };
+}
+
+// The text of a failed answer: the service's "error" field, else the HTTP status.
+async function failureText(res) {
+  try {
+    const body = await res.json();
+    if (typeof body?.error === 'string' && body.error !== '') return body.error;
+  } catch {
+    // Not JSON: fall back to the status below.
+  }
+  return `${res.status} ${res.statusText}`.trim();
+}
+
+async function post(url, headers, body) {
+  let res;
+  try {
+    res = await fetch(url, { method: 'POST', headers, body });
+  } catch (err) {
+    throw new BridgeError(err?.message ?? String(err));
+  }
+  if (!res.ok) throw new BridgeError(await failureText(res));
+  return res;
+}
+
+// Resolves with the chosen file, or null when the user cancels the chooser.
+function chooseImageFile(doc) {
+  return new Promise((resolve) => {
+    const input = doc.createElement('input');
+    input.type = 'file';
+    input.accept = IMAGE_ACCEPT;
+    input.hidden = true;
+    const finish = (file) => {
+      input.remove();
+      resolve(file);
+    };
+    input.addEventListener('change', () => finish(input.files?.[0] ?? null), { once: true });
+    input.addEventListener('cancel', () => finish(null), { once: true });
+    doc.body.append(input);
+    input.click();
+  });
+}
+
+function browserTransport(token, doc) {
+  const auth = `Bearer ${token}`;
+  return {
+    async call(name, args) {
+      const res = await post(
+        `/api/call/${name}`,
+        { Authorization: auth, 'Content-Type': 'application/json' },
+        JSON.stringify(args),
+      );
+      const text = await res.text();
+      try {
+        return text === '' ? null : JSON.parse(text);
+      } catch (err) {
+        throw new BridgeError(`unreadable answer from ${name}: ${err.message}`);
+      }
+    },
+    // The server's open-file dialog answers with the last upload, so upload the
+    // chosen file first; a cancelled chooser never reaches the server.
+    async pickAndCall(name, args) {
+      const file = await chooseImageFile(doc);
+      if (!file) return '';
+      await post(
+        `/api/upload?name=${encodeURIComponent(file.name)}`,
+        { Authorization: auth, 'Content-Type': 'application/octet-stream' },
+        file,
+      );
+      return this.call(name, args);
+    },
+    ready() {
+      doc.documentElement.dataset.ready = '1';
+    },
+  };
+}
+
+function pickTransport() {
+  const win = globalThis.window;
+  const handler = win?.webkit?.messageHandlers?.ruro;
+  if (handler) return desktopTransport(handler, win);
+  const token = new URLSearchParams(globalThis.location?.search ?? '').get('token') ?? '';
+  return browserTransport(token, globalThis.document);
+}
+
+const transport = pickTransport();
+const call = (name, args) => transport.call(name, args);
+
+/** Tells the host that the first view is drawn: the desktop shell shows its window, tests and benchmarks stop waiting. */
+export function notifyReady() {
+  transport.ready();
+}
+
+// Settings and terms.
+export const GetSettings = () => call('GetSettings', []);
+export const SaveSettings = (settings) => call('SaveSettings', [settings]);
+export const ListTerms = () => call('ListTerms', []);
+export const CurrentTerm = () => call('CurrentTerm', []);
+export const CreateTerm = (term) => call('CreateTerm', [term]);
+export const SetCurrentTerm = (termKey) => call('SetCurrentTerm', [termKey]);
+
+// Score sheets and rosters.
+export const PreviewImport = (csvText, className, subject) => call('PreviewImport', [csvText, className, subject]);
+export const CommitImport = (csvText, className, subject, importedBy, overwrite) =>
+  call('CommitImport', [csvText, className, subject, importedBy, overwrite]);
+export const GetImportHistory = () => call('GetImportHistory', []);
+export const GetRoster = (className) => call('GetRoster', [className]);
+export const GetClassSummary = (className) => call('GetClassSummary', [className]);
+
+// Attendance, dispositions and term notes.
+export const PreviewAttendanceImport = (csvText) => call('PreviewAttendanceImport', [csvText]);
+export const CommitAttendanceImport = (csvText) => call('CommitAttendanceImport', [csvText]);
+export const BulkSaveDisposition = (records) => call('BulkSaveDisposition', [records]);
+export const GetStudentTermMeta = (studentId) => call('GetStudentTermMeta', [studentId]);
+export const SaveStudentTermMeta = (meta) => call('SaveStudentTermMeta', [meta]);
+
+// Report cards and documents.
+export const GetReportCard = (studentId) => call('GetReportCard', [studentId]);
+export const GenerateReportCardPDF = (studentId) => call('GenerateReportCardPDF', [studentId]);
+export const GenerateClassReportCardsPDF = (className) => call('GenerateClassReportCardsPDF', [className]);
+export const GenerateClassReportCardsZip = (className) => call('GenerateClassReportCardsZip', [className]);
+export const GenerateOrderOfMeritPDF = (className) => call('GenerateOrderOfMeritPDF', [className]);
+
+// Promotion.
+export const PreviewPromotion = (mappings, sourceTermKey) => call('PreviewPromotion', [mappings, sourceTermKey]);
+export const CommitPromotion = (mappings, sourceTermKey, overrides) =>
+  call('CommitPromotion', [mappings, sourceTermKey, overrides]);
+
+// Images. The pickers must be called straight from a click handler: browser mode opens a file chooser.
+export const PickAndSaveImage = (purpose) => transport.pickAndCall('PickAndSaveImage', [purpose]);
+export const PickAndSaveStudentPhoto = (studentId) => transport.pickAndCall('PickAndSaveStudentPhoto', [studentId]);
+export const ReadImageAsDataURI = (path) => call('ReadImageAsDataURI', [path]);
+
+/**
+ * Fills a view's image cache (a Map from stored path to data URI) for every
+ * non-empty path not yet in it, all reads at once; a path that cannot be read
+ * maps to "", for which views draw no image.
+ */
+export async function fillImageCache(cache, paths, read = ReadImageAsDataURI) {
+  const missing = [...new Set(paths)].filter((path) => path && !cache.has(path));
+  await Promise.all(
+    missing.map(async (path) => {
+      let uri = '';
+      try {
+        const got = await read(path);
+        if (typeof got === 'string') uri = got;
+      } catch {
+        // An unreadable picture is simply not drawn.
+      }
+      cache.set(path, uri);
+    }),
+  );
+  return cache;
+}

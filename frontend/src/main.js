@@ -1,0 +1,34 @@
+// Start-up: read the settings and the current term, draw the shell, show the
+// first view, then tell the host that the page is ready.
+
+import { CurrentTerm, GetSettings, notifyReady } from './bridge.js';
+import { onboardingChecklist } from './checklist.js';
+import { normalizeSettings, sidebarValues } from './settings.js';
+import { drawShell, showView } from './shell.js';
+
+// Resolves once the page has painted; a hidden page gets no frames, so it only waits a turn.
+function afterPaint() {
+  return new Promise((resolve) => {
+    if (document.visibilityState === 'hidden') setTimeout(resolve, 0);
+    else requestAnimationFrame(() => setTimeout(resolve, 0));
+  });
+}
+
+async function start() {
+  let values = sidebarValues(null, null);
+  let setupComplete = true;
+  try {
+    const [settings, term] = await Promise.all([GetSettings(), CurrentTerm()]);
+    const normalized = normalizeSettings(settings);
+    values = sidebarValues(normalized, term);
+    setupComplete = onboardingChecklist(normalized, term).complete;
+  } catch {
+    // The shell still starts, with its default values; the first view reports what fails for it.
+  }
+  const first = drawShell(document.getElementById('app'), { withGetStarted: !setupComplete, ...values });
+  await showView(first);
+  await afterPaint();
+  notifyReady();
+}
+
+start();

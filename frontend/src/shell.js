@@ -1,0 +1,103 @@
+// The shell: sidebar, top bar and the content area the views draw into. It is
+// drawn once at start-up and never redrawn; showView swaps the view below it.
+
+import { ICONS } from './icons.js';
+import { escapeHtml } from './html.js';
+import { NO_CURRENT_TERM, PRODUCT_NAME } from './settings.js';
+import { errorText } from './status.js';
+import { GetStartedView } from './views/getstarted.js';
+import { UnavailableView } from './views/unavailable.js';
+
+/** View keys and their titles, in navigation order. */
+export const VIEW_TITLES = {
+  getstarted: 'Get Started',
+  import: 'Import & Roster',
+  reportcard: 'Report Card',
+  settings: 'Settings',
+};
+
+// One factory per view key; each gets a fresh element of its own to draw into.
+const VIEWS = {
+  getstarted: (root) => new GetStartedView(root, (section) => showView('settings', section)),
+  import: (root) => new UnavailableView(root, VIEW_TITLES.import),
+  reportcard: (root) => new UnavailableView(root, VIEW_TITLES.reportcard),
+  settings: (root, section) => new UnavailableView(root, VIEW_TITLES.settings, { sections: true, section }),
+};
+
+const shell = { title: null, content: null, nav: null, termChip: null, schoolName: null, viewRoot: null };
+
+function navItem(key, active) {
+  const cls = key === active ? 'nav-item active' : 'nav-item';
+  return `<button type="button" class="${cls}" data-view="${key}">${ICONS[key]}<span>${escapeHtml(VIEW_TITLES[key])}</span></button>`;
+}
+
+/**
+ * Draws the shell into root with the sidebar values { term, schoolName } and,
+ * when withGetStarted, the Get Started entry first. Returns the key of the view
+ * to show first; the caller shows it with showView.
+ */
+export function drawShell(root, { withGetStarted, term, schoolName }) {
+  const keys = Object.keys(VIEW_TITLES).filter((key) => key !== 'getstarted' || withGetStarted);
+  const active = withGetStarted ? 'getstarted' : 'import';
+  root.innerHTML = `
+    <div class="shell">
+      <aside class="sidebar">
+        <div class="brand"><img src="assets/logo.png" alt="radaruv Ruro"></div>
+        <nav class="nav">${keys.map((key) => navItem(key, active)).join('')}</nav>
+        <div class="sidebar-footer">
+          <span class="badge" id="sidebar-term-chip">${escapeHtml(term)}</span>
+          <div id="sidebar-school-name">${escapeHtml(schoolName)}</div>
+        </div>
+      </aside>
+      <main class="main-panel">
+        <header class="topbar"><h1 id="topbar-title">${escapeHtml(VIEW_TITLES[active])}</h1></header>
+        <div class="content" id="tab-content"></div>
+      </main>
+    </div>`;
+  shell.title = root.querySelector('#topbar-title');
+  shell.content = root.querySelector('#tab-content');
+  shell.nav = root.querySelector('.nav');
+  shell.termChip = root.querySelector('#sidebar-term-chip');
+  shell.schoolName = root.querySelector('#sidebar-school-name');
+  for (const item of shell.nav.querySelectorAll('.nav-item')) {
+    item.addEventListener('click', () => showView(item.dataset.view));
+  }
+  return active;
+}
+
+/**
+ * Rewrites the sidebar in place. termKey: the current term's key, "" or null for
+ * none; schoolName: the school's name, "" or null for none; undefined leaves a value as it is.
+ */
+export function updateSidebar({ termKey, schoolName } = {}) {
+  if (termKey !== undefined) shell.termChip.textContent = termKey || NO_CURRENT_TERM;
+  if (schoolName !== undefined) shell.schoolName.textContent = schoolName || PRODUCT_NAME;
+}
+
+/**
+ * Shows the view of this key (an unknown key shows Import & Roster), opening
+ * Settings at section when one is given. Settles, never rejects, once the view's
+ * mount() has settled.
+ */
+export async function showView(key, section) {
+  const viewKey = Object.hasOwn(VIEWS, key) ? key : 'import';
+  for (const item of shell.nav.querySelectorAll('.nav-item')) {
+    item.classList.toggle('active', item.dataset.view === viewKey);
+  }
+  shell.title.textContent = VIEW_TITLES[viewKey];
+
+  // A fresh element per view: a view still loading when replaced draws into a detached element.
+  const root = document.createElement('div');
+  root.className = 'view';
+  root.dataset.view = viewKey;
+  shell.content.replaceChildren(root);
+  shell.viewRoot = root;
+
+  try {
+    await VIEWS[viewKey](root, section).mount();
+  } catch (err) {
+    console.error('radaruv Ruro: could not load the view', viewKey, err);
+    if (shell.viewRoot !== root) return;
+    root.innerHTML = `<p class="load-error">Could not load radaruv Ruro: ${escapeHtml(errorText(err))}</p>`;
+  }
+}

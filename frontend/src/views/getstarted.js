@@ -1,0 +1,51 @@
+// views/getstarted.js: the first-run checklist of set-up steps with a progress bar;
+// each open step links to the Settings section where it is done.
+
+import { CurrentTerm, GetSettings } from '../bridge.js';
+import { onboardingChecklist } from '../checklist.js';
+import { escapeHtml } from '../html.js';
+import { normalizeSettings } from '../settings.js';
+
+export class GetStartedView {
+  /** root: the element to draw into; openSettings(section): shows Settings at that section. */
+  constructor(root, openSettings) {
+    this.root = root;
+    this.openSettings = openSettings;
+    this.checklist = null;
+  }
+
+  async mount() {
+    const [settings, term] = await Promise.all([GetSettings(), CurrentTerm()]);
+    this.checklist = onboardingChecklist(normalizeSettings(settings), term);
+    this.render();
+  }
+
+  render() {
+    const { steps, percent, complete } = this.checklist;
+    const rows = steps
+      .map(
+        (step) => `
+        <li class="checklist-step${step.done ? ' done' : ''}" data-step="${escapeHtml(step.key)}">
+          <span class="step-icon" aria-hidden="true">${step.done ? '✓' : ''}</span>
+          <span class="step-caption">${escapeHtml(step.caption)}</span>
+          ${step.done ? '' : `<button type="button" class="link" data-section="${escapeHtml(step.section)}">Set up →</button>`}
+        </li>`,
+      )
+      .join('');
+    this.root.innerHTML = `
+      <section class="panel getstarted">
+        <h2>Welcome to radaruv Ruro</h2>
+        <p class="hint">Finish these steps to get your school fully set up. This screen goes away automatically once everything below is done.</p>
+        <div class="progress-row">
+          <div class="progress-bar" role="progressbar" aria-valuemin="0" aria-valuemax="100" aria-valuenow="${percent}">
+            <div class="progress-fill${complete ? ' complete' : ''}" style="width: ${percent}%"></div>
+          </div>
+          <span class="progress-label">${percent}% complete</span>
+        </div>
+        <ul class="checklist">${rows}</ul>
+      </section>`;
+    for (const button of this.root.querySelectorAll('button[data-section]')) {
+      button.addEventListener('click', () => this.openSettings(button.dataset.section));
+    }
+  }
+}

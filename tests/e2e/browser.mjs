@@ -1,0 +1,51 @@
+// Headless Chromium for the end-to-end tests, and a page that records every
+// console error and uncaught exception so a journey can assert there were none.
+import { chromium } from 'playwright-core';
+import { mkdir } from 'node:fs/promises';
+import path from 'node:path';
+import { REPO } from './server.mjs';
+
+export const ARTIFACTS = path.join(REPO, 'build/e2e-artifacts');
+
+export function launchBrowser() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+      '--no-first-run',
+      '--disable-dev-shm-usage',
+    ],
+  });
+}
+
+/** A fresh 1280×800 page; problems lists its console errors and page errors as texts. */
+export async function openPage(browser) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (msg) => {
+    if (msg.type() === 'error') problems.push(`console: ${msg.text()} @ ${msg.location().url}`);
+  });
+  page.on('pageerror', (err) => problems.push(`page error: ${err.message}`));
+  page.on('dialog', (dialog) => {
+    problems.push(`dialog: ${dialog.message()}`);
+    dialog.dismiss();
+  });
+  return { page, context, problems };
+}
+
+/** Opens the app and waits until it reports that its first view is drawn. */
+export async function openApp(page, url) {
+  await page.goto(url);
+  await page.locator('html[data-ready="1"]').waitFor({ state: 'attached' });
+}
+
+export async function screenshot(page, name) {
+  await mkdir(ARTIFACTS, { recursive: true });
+  await page.evaluate(() => document.fonts.ready);
+  await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
+}

@@ -1,0 +1,269 @@
+// The bridge's two transports, each driven through fakes of what the page has
+// at run time: fetch and the address's token in browser mode, the WebKit message
+// handler and the native side's settle call on the desktop.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+
+const BRIDGE = new URL('../../frontend/src/bridge.js', import.meta.url).href;
+
+// Every operation with sample arguments, in the order the service takes them.
+const OPERATIONS = [
+  ['GetSettings', []],
+  ['SaveSettings', [{ ClassScoreMax: 40 }]],
+  ['ListTerms', []],
+  ['CurrentTerm', []],
+  ['CreateTerm', [{ AcademicYear: '2025-2026', Label: 'Term 1', VacationDate: '', ReopeningDate: '', Current: false }]],
+  ['SetCurrentTerm', ['2025-2026 Term 1']],
+  ['PreviewImport', ['csv', 'Basic 4', 'Mathematics']],
+  ['CommitImport', ['csv', 'Basic 4', 'Mathematics', 'Mr Mensah', true]],
+  ['GetImportHistory', []],
+  ['GetRoster', ['Basic 4']],
+  ['GetClassSummary', ['Basic 4']],
+  ['PreviewAttendanceImport', ['csv']],
+  ['CommitAttendanceImport', ['csv']],
+  ['BulkSaveDisposition', [[{ StudentID: 'S1' }]]],
+  ['GetStudentTermMeta', ['S1']],
+  ['SaveStudentTermMeta', [{ StudentID: 'S1', DaysPresent: 60 }]],
+  ['GetReportCard', ['S1']],
+  ['GenerateReportCardPDF', ['S1']],
+  ['GenerateClassReportCardsPDF', ['Basic 4']],
+  ['GenerateClassReportCardsZip', ['Basic 4']],
+  ['GenerateOrderOfMeritPDF', ['Basic 4']],
+  ['PreviewPromotion', [[{ SourceClass: 'Basic 4', TargetClass: 'Basic 5' }], '2025-2026 Term 3']],
+  ['CommitPromotion', [[{ SourceClass: 'Basic 4', TargetClass: 'Basic 5' }], '2025-2026 Term 3', []]],
+  ['PickAndSaveImage', ['logo']],
+  ['PickAndSaveStudentPhoto', ['S1']],
+  ['ReadImageAsDataURI', ['/data/assets/logo.png']],
+];
+
+// A fetch that records each request and answers from a queue (default: 200 null).
+function fakeFetch() {
+  const requests = [];
+  const answers = [];
+  const fetch = async (url, init) => {
+    requests.push({ url, ...init });
+    const next = answers.shift() ?? { status: 200, body: 'null' };
+    if (next.throws) throw next.throws;
+    return new Response(next.body, { status: next.status, statusText: next.statusText });
+  };
+  return { fetch, requests, answers };
+}
+
+// A document whose file input answers click() with the given file, or with a cancel when file is null.
+function fakeDocument(file) {
+  const inputs = [];
+  const makeInput = () => {
+    const listeners = {};
+    const input = {
+      files: [],
+      removed: false,
+      addEventListener: (type, fn) => {
+        listeners[type] = fn;
+      },
+      remove() {
+        this.removed = true;
+      },
+      click() {
+        queueMicrotask(() => {
+          if (file) {
+            this.files = [file];
+            listeners.change?.();
+          } else {
+            listeners.cancel?.();
+          }
+        });
+      },
+    };
+    inputs.push(input);
+    return input;
+  };
+  return {
+    inputs,
+    createElement: (tag) => (assert.equal(tag, 'input'), makeInput()),
+    body: { append: () => {} },
+    documentElement: { dataset: {} },
+  };
+}
+
+// Browser mode: no WebKit handler, a token in the address.
+const net = fakeFetch();
+globalThis.fetch = net.fetch;
+globalThis.location = { search: '?token=t0k3n&x=1' };
+const doc = fakeDocument(null);
+globalThis.document = doc;
+const browser = await import(`${BRIDGE}?transport=browser`);
+// A second instance whose file chooser picks this file.
+const file = { name: 'my logo (1).png', size: 3 };
+const pickDoc = fakeDocument(file);
+globalThis.document = pickDoc;
+const browserPick = await import(`${BRIDGE}?transport=browser-pick`);
+
+// Desktop: the WebKit handler is there at load; the native side settles each call by id.
+const posted = [];
+globalThis.window = { webkit: { messageHandlers: { ruro: { postMessage: (text) => posted.push(JSON.parse(text)) } } } };
+const desktop = await import(`${BRIDGE}?transport=desktop`);
+const settle = (...a) => globalThis.window.__ruroSettle(...a);
+
+test('browser mode: each operation posts its arguments in order to its own path with the token', async () => {
+  for (const [name, args] of OPERATIONS) {
+    if (name.startsWith('PickAndSave')) continue; // these open a file chooser first; tested below
+    net.requests.length = 0;
+    net.answers.push({ status: 200, body: JSON.stringify({ echo: name }) });
+    assert.equal(typeof browser[name], 'function', name);
+    assert.deepEqual(await browser[name](...args), { echo: name }, name);
+    assert.equal(net.requests.length, 1, name);
+    const [req] = net.requests;
+    assert.equal(req.url, `/api/call/${name}`);
+    assert.equal(req.method, 'POST');
+    assert.deepEqual(req.headers, { Authorization: 'Bearer t0k3n', 'Content-Type': 'application/json' });
+    assert.deepEqual(JSON.parse(req.body), args, name);
+  }
+});
+
+test('browser mode: results are decoded, failures carry the service message', async () => {
+  const message = 'no current term is set; create and select one on the Settings screen first';
+  const cases = [
+    { answer: { status: 200, body: 'null' }, want: null },
+    { answer: { status: 200, body: '[]' }, want: [] },
+    { answer: { status: 200, body: '"ruro"' }, want: 'ruro' },
+    { answer: { status: 400, body: JSON.stringify({ error: message }) }, error: message },
+    { answer: { status: 401, body: JSON.stringify({ error: 'missing or wrong token' }) }, error: 'missing or wrong token' },
+    { answer: { status: 500, statusText: 'Internal Server Error', body: 'boom' }, error: '500 Internal Server Error' },
+    { answer: { status: 400, statusText: 'Bad Request', body: '{"error": ""}' }, error: '400 Bad Request' },
+    { answer: { throws: new TypeError('Failed to fetch') }, error: 'Failed to fetch' },
+    { answer: { status: 200, body: '{"truncated' }, error: /^unreadable answer from CurrentTerm: / },
+  ];
+  for (const c of cases) {
+    net.answers.push(c.answer);
+    const label = JSON.stringify(c.answer);
+    if (c.error === undefined) {
+      assert.deepEqual(await browser.CurrentTerm(), c.want, label);
+      continue;
+    }
+    const err = await browser.CurrentTerm().then(
+      () => assert.fail(`${label}: resolved`),
+      (e) => e,
+    );
+    assert.ok(err instanceof Error, label);
+    if (c.error instanceof RegExp) assert.match(err.message, c.error, label);
+    else assert.equal(err.message, c.error, label);
+    assert.equal(`${err}`, err.message, `${label}: a template shows the message alone`);
+  }
+});
+
+test('browser mode: a chosen image is uploaded, then the operation runs', async () => {
+  const mod = browserPick;
+  const cases = [
+    { name: 'PickAndSaveImage', arg: 'logo', stored: '/data/assets/logo.png' },
+    { name: 'PickAndSaveStudentPhoto', arg: 'S1', stored: '/data/assets/student-S1.png' },
+  ];
+  for (const c of cases) {
+    net.requests.length = 0;
+    net.answers.push({ status: 200, body: 'null' }, { status: 200, body: JSON.stringify(c.stored) });
+    assert.equal(await mod[c.name](c.arg), c.stored, c.name);
+    const [upload, call] = net.requests;
+    assert.equal(upload.url, '/api/upload?name=my%20logo%20(1).png');
+    assert.deepEqual(upload.headers, { Authorization: 'Bearer t0k3n', 'Content-Type': 'application/octet-stream' });
+    assert.equal(upload.body, file);
+    assert.equal(call.url, `/api/call/${c.name}`);
+    assert.deepEqual(JSON.parse(call.body), [c.arg]);
+  }
+  assert.ok(pickDoc.inputs.every((input) => input.removed), 'the file inputs are taken away again');
+  assert.equal(pickDoc.inputs[0].accept, 'image/png,image/jpeg,image/gif,.png,.jpg,.jpeg,.gif');
+
+  // A refused upload fails the pick, and the operation is not called.
+  net.requests.length = 0;
+  net.answers.push({ status: 400, body: JSON.stringify({ error: 'store upload: disk full' }) });
+  await assert.rejects(mod.PickAndSaveImage('stamp'), { message: 'store upload: disk full' });
+  assert.deepEqual(net.requests.map((r) => r.url), ['/api/upload?name=my%20logo%20(1).png']);
+});
+
+test('browser mode: a cancelled chooser gives "" without a request', async () => {
+  net.requests.length = 0;
+  assert.equal(await browser.PickAndSaveImage('logo'), '');
+  assert.equal(await browser.PickAndSaveStudentPhoto('S1'), '');
+  assert.deepEqual(net.requests, []);
+  assert.ok(doc.inputs.length === 2 && doc.inputs.every((input) => input.removed));
+});
+
+test('browser mode: notifyReady marks the page', () => {
+  browser.notifyReady();
+  assert.equal(doc.documentElement.dataset.ready, '1');
+});
+
+test('fillImageCache reads each new path once, all at once, and keeps "" for failures', async () => {
+  const reads = [];
+  let inFlight = 0;
+  let most = 0;
+  const read = async (path) => {
+    reads.push(path);
+    most = Math.max(most, ++inFlight);
+    await new Promise((resolve) => setTimeout(resolve, 5));
+    inFlight--;
+    if (path.endsWith('broken.png')) throw new Error('decode picture: not a PNG');
+    if (path.endsWith('odd.png')) return null;
+    return `data:image/png;base64,${path.length}`;
+  };
+  const cache = new Map([['/a/cached.png', 'data:image/png;base64,old']]);
+  await browser.fillImageCache(cache, ['/a/logo.png', '', '/a/broken.png', '/a/logo.png', '/a/cached.png', '/a/odd.png'], read);
+  assert.deepEqual(reads.sort(), ['/a/broken.png', '/a/logo.png', '/a/odd.png']);
+  assert.equal(most, 3, 'the reads run together');
+  assert.deepEqual(Object.fromEntries(cache), {
+    '/a/cached.png': 'data:image/png;base64,old',
+    '/a/logo.png': 'data:image/png;base64,11',
+    '/a/broken.png': '',
+    '/a/odd.png': '',
+  });
+});
+
+test('desktop: each operation posts its name and arguments with a fresh id', async () => {
+  posted.length = 0;
+  net.requests.length = 0;
+  const results = OPERATIONS.map(([name, args]) => desktop[name](...args));
+  assert.deepEqual(
+    posted.map(({ name, args }) => [name, args]),
+    OPERATIONS,
+  );
+  assert.equal(new Set(posted.map((m) => m.id)).size, OPERATIONS.length);
+  assert.ok(posted.every((m) => typeof m.id === 'number'));
+  for (const m of posted) settle(m.id, true, null);
+  assert.deepEqual(await Promise.all(results), OPERATIONS.map(() => null));
+  assert.deepEqual(net.requests, [], 'nothing goes over HTTP, the pickers included');
+});
+
+test('desktop: answers settle their own call, in any order', async () => {
+  posted.length = 0;
+  const roster = desktop.GetRoster('Basic 4');
+  const term = desktop.CurrentTerm();
+  const save = desktop.SaveSettings({});
+  const [r, t, s] = posted;
+  settle(t.id, true, { Key: '2025-2026 Term 1' });
+  settle(s.id, false, 'save settings: database is locked');
+  settle(9999, true, 'nobody asked'); // an unknown id is ignored
+  settle(r.id, true, [{ ID: 'S1' }]);
+  settle(r.id, false, 'settled twice'); // a second answer for the same id is ignored
+  assert.deepEqual(await roster, [{ ID: 'S1' }]);
+  assert.deepEqual(await term, { Key: '2025-2026 Term 1' });
+  const err = await save.catch((e) => e);
+  assert.equal(err.message, 'save settings: database is locked');
+  assert.equal(`${err}`, 'save settings: database is locked');
+});
+
+test('desktop: a handler that throws fails the call', async () => {
+  const handler = globalThis.window.webkit.messageHandlers.ruro;
+  const original = handler.postMessage;
+  handler.postMessage = () => {
+    throw new Error('message handler is gone');
+  };
+  try {
+    await assert.rejects(desktop.GetSettings(), { message: 'message handler is gone' });
+  } finally {
+    handler.postMessage = original;
+  }
+});
+
+test('desktop: notifyReady posts the ready event', () => {
+  posted.length = 0;
+  desktop.notifyReady();
+  assert.deepEqual(posted, [{ event: 'ready' }]);
+});
