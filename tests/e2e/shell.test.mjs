@@ -108,15 +108,8 @@ describe('the page in browser mode', () => {
         ]);
 
         // The theme's settled look of the shell.
-        const look = await page.evaluate(async () => {
+        const look = await page.evaluate(() => {
           const style = (sel) => getComputedStyle(document.querySelector(sel));
-          // Headings are extra-bold Nunito: the font file must carry the heavier weights.
-          await document.fonts.load('800 18px Nunito');
-          const context = document.createElement('canvas').getContext('2d');
-          const width = (weight) => {
-            context.font = `${weight} 18px Nunito`;
-            return context.measureText('Get Started').width;
-          };
           return {
             sidebarWidth: document.querySelector('.sidebar').getBoundingClientRect().width,
             sidebarBg: style('.sidebar').backgroundColor,
@@ -127,7 +120,6 @@ describe('the page in browser mode', () => {
             logoLoaded: document.querySelector('.brand img').naturalWidth > 0,
             titleWeight: style('#topbar-title').fontWeight,
             nunito: document.fonts.check('800 18px Nunito'),
-            nunitoHasWeights: width(800) > width(400) + 1,
           };
         });
         assert.deepEqual(look, {
@@ -140,9 +132,27 @@ describe('the page in browser mode', () => {
           logoLoaded: true,
           titleWeight: '800',
           nunito: true,
-          nunitoHasWeights: true,
         });
         await screenshot(page, 'first-run-get-started');
+      },
+    );
+  });
+
+  test('headings get the heavier weights of the embedded Nunito', async () => {
+    await journey(
+      async () => {},
+      async (page) => {
+        // A font file with the regular weight only leaves every heading regular: the
+        // face covers 400 to 800, so the browser does not embolden it either.
+        const widths = await page.evaluate(async () => {
+          await document.fonts.load('800 18px Nunito');
+          const context = document.createElement('canvas').getContext('2d');
+          return [400, 800].map((weight) => {
+            context.font = `${weight} 18px Nunito`;
+            return context.measureText('Get Started').width;
+          });
+        });
+        assert.ok(widths[1] > widths[0] + 1, `extra-bold is wider than regular: ${widths.join(' vs ')}`);
       },
     );
   });
