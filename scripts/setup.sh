@@ -12,7 +12,7 @@ packages=(
   # the desktop window
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # page tests: a browser to drive, and a display for the window test
-  chromium xvfb xauth
+  chromium xvfb xauth sqlite3
 )
 # The machine may bring its own Node.js; Debian's is the fallback.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi

@@ -50,8 +50,8 @@ function desktopTransport(handler, win) {
     pickAndCall(name, args) {
       return this.call(name, args);
     },
-    ready() {
-      handler.postMessage(JSON.stringify({ event: 'ready' }));
+    ready(startupError) {
+      handler.postMessage(JSON.stringify({ event: 'ready', startupError }));
     },
   };
 }
@@ -141,9 +141,14 @@ function pickTransport() {
 const transport = pickTransport();
 const call = (name, args) => transport.call(name, args);
 
-/** Tells the host that the first view is drawn: the desktop shell shows its window, tests and benchmarks stop waiting. */
-export function notifyReady() {
-  transport.ready();
+/**
+ * Tells the host that the first view is drawn, with the text of a failed
+ * start-up read ("" when settings and term were read): a window started to be
+ * checked exits then, tests and benchmarks stop waiting.
+ */
+export function notifyReady(startupError = '') {
+  globalThis.performance?.mark?.('ruro-ready');
+  transport.ready(startupError);
 }
 
 // Settings and terms.

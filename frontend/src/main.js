@@ -17,18 +17,20 @@ function afterPaint() {
 async function start() {
   let values = sidebarValues(null, null);
   let setupComplete = true;
+  let startupError = '';
   try {
     const [settings, term] = await Promise.all([GetSettings(), CurrentTerm()]);
     const normalized = normalizeSettings(settings);
     values = sidebarValues(normalized, term);
     setupComplete = onboardingChecklist(normalized, term).complete;
-  } catch {
+  } catch (err) {
     // The shell still starts, with its default values; the first view reports what fails for it.
+    startupError = String(err?.message ?? err) || 'failed';
   }
   const first = drawShell(document.getElementById('app'), { withGetStarted: !setupComplete, ...values });
   await showView(first);
   await afterPaint();
-  notifyReady();
+  notifyReady(startupError);
 }
 
 start();

@@ -30,6 +30,12 @@ constexpr char kScheme[] = "ruro";
 constexpr char kPageUri[] = "ruro://app/index.html";
 constexpr char kHandlerName[] = "ruro";
 
+// message[key] when it is a text, else "": a page message never throws here.
+std::string TextField(const Json& message, const char* key) {
+  const auto it = message.find(key);
+  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 // "*.png" → "*.[pP][nN][gG]": GTK 3 patterns are case-sensitive, and phones write "IMG_0001.JPG".
 std::string CaseBlindPattern(std::string_view pattern) {
   std::string out;
@@ -149,8 +155,9 @@ class Desktop {
 
     // Start-up runs while the page loads; calls that come first wait for it.
     started_ = std::async(std::launch::async, [this] { return app_.Startup(options_.data_dir); }).share();
-    std::thread([this] {
-      started_.wait();
+    // Each thread waits on its own copy: one shared_future object is not for sharing between threads.
+    std::thread([this, started = started_] {
+      started.wait();
       g_main_context_invoke(nullptr, &Desktop::OnStarted, this);
     }).detach();
 
@@ -293,14 +300,14 @@ class Desktop {
     Json message = Json::parse(text, nullptr, false);
     g_free(text);
     if (!message.is_object()) return;
-    if (message.value("event", "") == "ready") {
-      self->OnPageReady();
+    if (TextField(message, "event") == "ready") {
+      self->OnPageReady(TextField(message, "startupError"));
       return;
     }
     const Json& id = message["id"];
     if (!id.is_number_integer()) return;  // no way to answer it
-    const std::string name = message.value("name", "");
-    Json args = message.contains("args") ? message["args"] : Json::array();
+    const std::string name = TextField(message, "name");
+    Json args = message.contains("args") ? message["args"] : Json::array();  // the bridge refuses a non-array
     self->StartCall(id.get<std::int64_t>(), name, std::move(args));
   }
 
@@ -311,10 +318,9 @@ class Desktop {
 
   void StartCall(std::int64_t id, std::string name, Json args) {
     ++running_;
-    std::thread([this, id, name = std::move(name), args = std::move(args)] {
-      started_.wait();
+    std::thread([this, started = started_, id, name = std::move(name), args = std::move(args)] {
       Result<Json> result = Fail("radaruv Ruro could not start");
-      if (started_.get()) result = bridge_.Call(name, args);
+      if (started.get()) result = bridge_.Call(name, args);
       const bool ok = result.has_value();
       const Json payload = ok ? std::move(*result) : Json(result.error().message());
       // Texts from old databases may hold invalid UTF-8; replace rather than fail the answer.
@@ -336,11 +342,17 @@ class Desktop {
     return G_SOURCE_REMOVE;
   }
 
-  void OnPageReady() {
+  // startup_error: why the page could not read its settings and term, "" when it could.
+  void OnPageReady(const std::string& startup_error) {
     if (!options_.exit_when_ready || ready_seen_) return;
     ready_seen_ = true;
-    std::puts("ready");
-    std::fflush(stdout);
+    if (startup_error.empty()) {
+      std::puts("ready");
+      std::fflush(stdout);
+    } else {
+      std::fprintf(stderr, "Error: the page could not start: %s\n", startup_error.c_str());
+      status_ = 1;
+    }
     RequestClose();
   }
 

@@ -30,6 +30,15 @@ run_window --data-dir "$tmp/data"
 [ "$(cat "$tmp/run.status")" = 0 ] && [ "$(cat "$tmp/run.out")" = ready ] ||
   fail "second start: status $(cat "$tmp/run.status"), output '$(cat "$tmp/run.out")': $(cat "$tmp/run.err")"
 
+# The page cannot read its settings (a damaged table): no "ready", the page's error, status 1.
+sqlite3 "$tmp/data/radaruv-ruro.db" \
+  "DROP TABLE stanine_bands; CREATE VIEW stanine_bands AS SELECT 1 AS unused;" || fail "could not damage the database"
+run_window --data-dir "$tmp/data"
+[ "$(cat "$tmp/run.status")" = 1 ] || fail "damaged settings exited $(cat "$tmp/run.status")"
+grep -q "^Error: the page could not start: load stanine bands: no such column: cum_percent" "$tmp/run.err" ||
+  fail "damaged settings: the page's error is missing from: $(cat "$tmp/run.err")"
+grep -q ready "$tmp/run.out" && fail "damaged settings still reported ready"
+
 # A data folder that cannot be made: the message, status 1, and never "ready".
 echo "not a folder" >"$tmp/plain-file"
 run_window --data-dir "$tmp/plain-file/data"
@@ -39,4 +48,4 @@ grep -q "^radaruv Ruro: could not create app data folder \"$tmp/plain-file/data\
 grep -q ready "$tmp/run.out" && fail "bad data folder still reported ready"
 
 if ((failed)); then exit 1; fi
-echo "window: 3 runs passed"
+echo "window: 4 runs passed"

@@ -262,8 +262,12 @@ test('desktop: a handler that throws fails the call', async () => {
   }
 });
 
-test('desktop: notifyReady posts the ready event', () => {
+test('desktop: notifyReady posts the ready event with the start-up outcome', () => {
   posted.length = 0;
   desktop.notifyReady();
-  assert.deepEqual(posted, [{ event: 'ready' }]);
+  desktop.notifyReady('no such table: settings');
+  assert.deepEqual(posted, [
+    { event: 'ready', startupError: '' },
+    { event: 'ready', startupError: 'no such table: settings' },
+  ]);
 });

@@ -1,0 +1,50 @@
+// Browser mode in Chromium: from navigation start to the shell drawn with its
+// first view (the page marks "ruro-ready" then; budget 300 ms), on a fresh data
+// folder (Get Started). Chromium is driven from node, so this one benchmark is a
+// script rather than a Google Benchmark program. Run from the repository root:
+//   node bench/page_load.mjs [program]     (default build/release/radaruv-ruro)
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { spawn } from 'node:child_process';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+
+const program = process.argv[2] ?? 'build/release/radaruv-ruro';
+const runs = 30;
+
+const data = mkdtempSync(join(tmpdir(), 'ruro-page-bench-'));
+const server = spawn(program, ['--serve', '--port', '0', '--data-dir', data], { stdio: ['ignore', 'pipe', 'inherit'] });
+const url = await new Promise((resolve, reject) => {
+  createInterface({ input: server.stdout }).on('line', (line) => {
+    const m = line.match(/serving at (\S+)/);
+    if (m) resolve(m[1]);
+  });
+  server.on('exit', (code) => reject(new Error(`the program exited with ${code}`)));
+});
+
+const browser = await chromium.launch({
+  executablePath: '/usr/bin/chromium',
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-first-run', '--disable-dev-shm-usage'],
+});
+try {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  const times = [];
+  for (let i = 0; i < runs + 3; i++) {
+    await page.goto(url);
+    await page.waitForFunction(() => performance.getEntriesByName('ruro-ready').length > 0);
+    const ms = await page.evaluate(() => performance.getEntriesByName('ruro-ready')[0].startTime);
+    const title = await page.textContent('#topbar-title');
+    if (title !== 'Get Started') throw new Error(`the first view was "${title}", not Get Started`);
+    if (i >= 3) times.push(ms); // the first loads warm Chromium's caches
+  }
+  times.sort((a, b) => a - b);
+  const median = times[Math.floor(times.length / 2)];
+  console.log(`page load to first view (Get Started), ${runs} runs: median ${median.toFixed(1)} ms, ` +
+    `min ${times[0].toFixed(1)} ms, max ${times[times.length - 1].toFixed(1)} ms (budget 300 ms)`);
+} finally {
+  await browser.close();
+  server.kill('SIGTERM');
+  rmSync(data, { recursive: true, force: true });
+}
