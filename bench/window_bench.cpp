@@ -1,8 +1,9 @@
 // The desktop window: from starting the program to the page's first paint (the
 // page says "ready" once the shell and the first view are drawn; budget 600 ms),
 // on a fresh data folder and on one that exists; and the bytes the embedded page
-// files add to the program (budget 1 MB). Needs a display: run it under
-// xvfb-run from a release build.
+// files add to the program (budget 1 MB). Needs a display and, as on a real
+// desktop, a session bus (without one GLib spends ~200 ms failing to start one):
+//   xvfb-run -a dbus-run-session build/release/bench/window_bench
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 #include <fcntl.h>
