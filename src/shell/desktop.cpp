@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "app/app.hpp"
 #include "app/bridge.hpp"
@@ -77,8 +78,11 @@ std::string TakeFilename(GtkFileChooser* chooser) {
 class DesktopDialogs : public app::Dialogs {
  public:
   void SetWindow(GtkWindow* window) { window_ = window; }
-  // From now on every request answers "" (cancel) at once: the window is closing.
-  void Close() { closing_ = true; }
+  // The window is closing: an open dialog is cancelled, and every later request answers "" at once.
+  void Close() {
+    closing_ = true;
+    for (GtkNativeDialog* dialog : open_) gtk_native_dialog_hide(dialog);  // ends each run as a cancel
+  }
 
   Result<std::string> OpenFile(const app::OpenFileRequest& request) override {
     return OnMainThread([&] {
@@ -104,9 +108,10 @@ class DesktopDialogs : public app::Dialogs {
       gtk_file_chooser_set_current_name(chooser, name.c_str());
     }
     AddFilters(chooser, filters);
-    ++open_;
+    // A second request may open its dialog while the first one runs: they nest.
+    open_.push_back(GTK_NATIVE_DIALOG(dialog));
     const gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(dialog));
-    --open_;
+    std::erase(open_, GTK_NATIVE_DIALOG(dialog));
     std::string path = response == GTK_RESPONSE_ACCEPT ? TakeFilename(chooser) : "";
     g_object_unref(dialog);
     return path;
@@ -132,12 +137,12 @@ class DesktopDialogs : public app::Dialogs {
   }
 
  public:
-  bool DialogOpen() const { return open_ > 0; }
+  bool DialogOpen() const { return !open_.empty(); }
 
  private:
   GtkWindow* window_ = nullptr;
   bool closing_ = false;  // main thread only
-  int open_ = 0;          // main thread only
+  std::vector<GtkNativeDialog*> open_;  // the dialogs being run; main thread only
 };
 
 class Desktop {
@@ -260,12 +265,12 @@ class Desktop {
   // A file field of the page (a score sheet) opens the native chooser too.
   static gboolean OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
     auto* self = static_cast<Desktop*>(data);
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new("Open", self->window_, GTK_FILE_CHOOSER_ACTION_OPEN,
-                                                               "_Open", "_Cancel");
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new("Choose a File", self->window_,
+                                                               GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, webkit_file_chooser_request_get_select_multiple(request));
     if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
-      gtk_file_chooser_add_filter(chooser, GTK_FILE_FILTER(g_object_ref(filter)));
+      gtk_file_chooser_add_filter(chooser, filter);  // the chooser takes its own reference
     }
     g_object_ref(request);
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkNativeDialog* d, gint response, gpointer req) {
