@@ -35,8 +35,10 @@ else
   failed=1
 fi
 
+joined=$(printf '%s, ' "${summary[@]}")
+joined=${joined%, }
 if ((failed)); then
-  echo "TESTS FAILED: ${summary[*]}"
+  echo "TESTS FAILED: $joined"
   exit 1
 fi
-echo "ALL TESTS PASSED: ${summary[*]}"
+echo "ALL TESTS PASSED: $joined"
