@@ -5,8 +5,8 @@
 // desktop, a session bus (without one GLib spends ~200 ms failing to start one):
 //   xvfb-run -a dbus-run-session build/release/bench/window_bench
 #include <benchmark/benchmark.h>
-#include <fmt/core.h>
 #include <fcntl.h>
+#include <fmt/core.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
       return Usage(fmt::format("unknown argument {}", arg));
     }
   }
-  if (options.exit_when_ready && options.serve) return Usage("--exit-when-ready needs the desktop window, not --serve");
+  if (options.exit_when_ready && options.serve)
+    return Usage("--exit-when-ready needs the desktop window, not --serve");
   if (!options.serve && !options.exit_when_ready && !ruro::shell::HasDisplay()) {
     fmt::print(stderr, "radaruv-ruro: no display found; serving the page in browser mode instead\n");
     options.serve = true;

@@ -85,9 +85,8 @@ class DesktopDialogs : public app::Dialogs {
   }
 
   Result<std::string> OpenFile(const app::OpenFileRequest& request) override {
-    return OnMainThread([&] {
-      return Run(GTK_FILE_CHOOSER_ACTION_OPEN, request.title, "", request.filters, "_Open");
-    });
+    return OnMainThread(
+        [&] { return Run(GTK_FILE_CHOOSER_ACTION_OPEN, request.title, "", request.filters, "_Open"); });
   }
 
   Result<std::string> SaveFile(const app::SaveFileRequest& request) override {
@@ -100,7 +99,8 @@ class DesktopDialogs : public app::Dialogs {
   std::string Run(GtkFileChooserAction action, const std::string& title, const std::string& name,
                   const std::vector<app::FileFilter>& filters, const char* accept) {
     if (closing_) return "";
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(title.c_str(), window_, action, accept, "_Cancel");
+    GtkFileChooserNative* dialog =
+        gtk_file_chooser_native_new(title.c_str(), window_, action, accept, "_Cancel");
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
@@ -141,7 +141,7 @@ class DesktopDialogs : public app::Dialogs {
 
  private:
   GtkWindow* window_ = nullptr;
-  bool closing_ = false;  // main thread only
+  bool closing_ = false;                // main thread only
   std::vector<GtkNativeDialog*> open_;  // the dialogs being run; main thread only
 };
 
@@ -213,8 +213,8 @@ class Desktop {
     const PageFile* icon = FindPageFile("favicon.png");
     if (icon == nullptr) return;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon->bytes.data()), icon->bytes.size(),
-                                nullptr) &&
+    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(icon->bytes.data()),
+                                icon->bytes.size(), nullptr) &&
         gdk_pixbuf_loader_close(loader, nullptr)) {
       gtk_window_set_icon(window_, gdk_pixbuf_loader_get_pixbuf(loader));
     } else {
@@ -234,8 +234,8 @@ class Desktop {
       return;
     }
     // The bytes live for the whole run, so the stream can read them in place.
-    GInputStream* stream = g_memory_input_stream_new_from_data(file->bytes.data(),
-                                                               static_cast<gssize>(file->bytes.size()), nullptr);
+    GInputStream* stream = g_memory_input_stream_new_from_data(
+        file->bytes.data(), static_cast<gssize>(file->bytes.size()), nullptr);
     const std::string_view type = file->content_type.substr(0, file->content_type.find(';'));
     webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(file->bytes.size()),
                                      std::string(type).c_str());
@@ -243,8 +243,8 @@ class Desktop {
   }
 
   // The page only ever shows its own files: links elsewhere open nothing.
-  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                 gpointer) {
+  static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       return FALSE;
@@ -265,8 +265,8 @@ class Desktop {
   // A file field of the page (a score sheet) opens the native chooser too.
   static gboolean OnRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
     auto* self = static_cast<Desktop*>(data);
-    GtkFileChooserNative* dialog = gtk_file_chooser_native_new("Choose a File", self->window_,
-                                                               GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
+    GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+        "Choose a File", self->window_, GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", "_Cancel");
     auto* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_file_chooser_set_select_multiple(chooser, webkit_file_chooser_request_get_select_multiple(request));
     if (GtkFileFilter* filter = webkit_file_chooser_request_get_mime_types_filter(request)) {
@@ -282,7 +282,8 @@ class Desktop {
                          webkit_file_chooser_request_cancel(r);
                        } else {
                          std::vector<const gchar*> names;
-                         for (GSList* f = files; f != nullptr; f = f->next) names.push_back(static_cast<gchar*>(f->data));
+                         for (GSList* f = files; f != nullptr; f = f->next)
+                           names.push_back(static_cast<gchar*>(f->data));
                          names.push_back(nullptr);
                          webkit_file_chooser_request_select_files(r, names.data());
                          g_slist_free_full(files, g_free);
@@ -329,8 +330,9 @@ class Desktop {
       const bool ok = result.has_value();
       const Json payload = ok ? std::move(*result) : Json(result.error().message());
       // Texts from old databases may hold invalid UTF-8; replace rather than fail the answer.
-      auto* answer = new Answer{this, fmt::format("window.__ruroSettle({}, {}, {});", id, ok ? "true" : "false",
-                                                  payload.dump(-1, ' ', false, Json::error_handler_t::replace))};
+      auto* answer =
+          new Answer{this, fmt::format("window.__ruroSettle({}, {}, {});", id, ok ? "true" : "false",
+                                       payload.dump(-1, ' ', false, Json::error_handler_t::replace))};
       g_main_context_invoke(nullptr, &Desktop::OnAnswer, answer);
     }).detach();
   }
@@ -340,8 +342,8 @@ class Desktop {
     Desktop* self = answer->self;
     if (!self->closing_) {
       webkit_web_view_evaluate_javascript(self->view_, answer->script.data(),
-                                          static_cast<gssize>(answer->script.size()), nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
+                                          static_cast<gssize>(answer->script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
     }
     --self->running_;
     return G_SOURCE_REMOVE;

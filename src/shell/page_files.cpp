@@ -10,9 +10,12 @@ std::string_view ContentType(std::string_view path) {
   static const struct {
     std::string_view extension, type;
   } kTypes[] = {
-      {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-      {".css", "text/css; charset=utf-8"},   {".json", "application/json"},
-      {".png", "image/png"},                 {".svg", "image/svg+xml"},
+      {".html", "text/html; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".json", "application/json"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
       {".woff2", "font/woff2"},
   };
   for (const auto& t : kTypes) {
@@ -24,7 +27,8 @@ std::string_view ContentType(std::string_view path) {
 const std::map<std::string, PageFile, std::less<>>& Index() {
   static const auto* index = [] {
     auto* files = new std::map<std::string, PageFile, std::less<>>;
-    for (const EmbeddedFile& f : EmbeddedFiles()) files->emplace(f.path, PageFile{f.bytes, ContentType(f.path)});
+    for (const EmbeddedFile& f : EmbeddedFiles())
+      files->emplace(f.path, PageFile{f.bytes, ContentType(f.path)});
     return files;
   }();
   return *index;
