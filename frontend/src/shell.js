@@ -6,6 +6,7 @@ import { escapeHtml } from './html.js';
 import { NO_CURRENT_TERM, PRODUCT_NAME } from './settings.js';
 import { errorText } from './status.js';
 import { GetStartedView } from './views/getstarted.js';
+import { ReportCardView } from './views/reportcard.js';
 import { UnavailableView } from './views/unavailable.js';
 
 /** View keys and their titles, in navigation order. */
@@ -20,7 +21,7 @@ export const VIEW_TITLES = {
 const VIEWS = {
   getstarted: (root) => new GetStartedView(root, (section) => showView('settings', section)),
   import: (root) => new UnavailableView(root, VIEW_TITLES.import),
-  reportcard: (root) => new UnavailableView(root, VIEW_TITLES.reportcard),
+  reportcard: (root) => new ReportCardView(root),
   settings: (root, section) => new UnavailableView(root, VIEW_TITLES.settings, { sections: true, section }),
 };
 

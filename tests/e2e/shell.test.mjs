@@ -176,7 +176,7 @@ describe('the page in browser mode', () => {
         await page.click(`.nav-item[data-view="${key}"]`);
         assert.deepEqual(await activeNav(page), [key]);
         assert.equal(await page.locator('#topbar-title').textContent(), title);
-        assert.equal(await page.locator('#tab-content h2').textContent(), title);
+        assert.equal(await page.locator('#tab-content h2').first().textContent(), title);
       }
     });
   });
