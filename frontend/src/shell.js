@@ -7,6 +7,7 @@ import { NO_CURRENT_TERM, PRODUCT_NAME } from './settings.js';
 import { errorText } from './status.js';
 import { GetStartedView } from './views/getstarted.js';
 import { ReportCardView } from './views/reportcard.js';
+import { SettingsView } from './views/settings.js';
 import { UnavailableView } from './views/unavailable.js';
 
 /** View keys and their titles, in navigation order. */
@@ -22,7 +23,7 @@ const VIEWS = {
   getstarted: (root) => new GetStartedView(root, (section) => showView('settings', section)),
   import: (root) => new UnavailableView(root, VIEW_TITLES.import),
   reportcard: (root) => new ReportCardView(root),
-  settings: (root, section) => new UnavailableView(root, VIEW_TITLES.settings, { sections: true, section }),
+  settings: (root, section) => new SettingsView(root, section),
 };
 
 const shell = { title: null, content: null, nav: null, termChip: null, schoolName: null, viewRoot: null };

@@ -2,7 +2,7 @@
 // the sidebar, Get Started and its links into Settings, load failures and escaping.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { copyFile, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { launchBrowser, openApp, openPage, screenshot } from './browser.mjs';
@@ -24,9 +24,12 @@ async function makeCurrentTerm(server, term = TERM) {
 }
 
 async function completeSetup(server) {
+  // A real picture: views read the logo, and a failed read is logged by the browser.
+  const logo = path.join(server.dataDir, 'logo.png');
+  await copyFile(path.join(REPO, 'frontend/favicon.png'), logo);
   await editSettings(server, (s) => {
     s.School.Name = 'Accra Model Basic School';
-    s.School.LogoPath = '/nowhere/logo.png';
+    s.School.LogoPath = logo;
     s.Classes = [CLASS('Basic 4', 'Primary')];
   });
   await makeCurrentTerm(server);
@@ -176,7 +179,10 @@ describe('the page in browser mode', () => {
         await page.click(`.nav-item[data-view="${key}"]`);
         assert.deepEqual(await activeNav(page), [key]);
         assert.equal(await page.locator('#topbar-title').textContent(), title);
-        assert.equal(await page.locator('#tab-content h2').first().textContent(), title);
+        // Settings opens at its School section; the other views head their content with their title.
+        const [heading, want] =
+          key === 'settings' ? ['#tab-content .tab-section.active h2', 'School Information'] : ['#tab-content h2', title];
+        assert.equal(await page.locator(heading).first().textContent(), want);
       }
     });
   });
@@ -233,7 +239,7 @@ describe('the page in browser mode', () => {
           sections.filter((s) => s.getClientRects().length > 0).map((s) => s.dataset.section),
         );
         assert.deepEqual(shown, [c.section], `${c.step}: only its section shows`);
-        if (c.step === 'terms') await screenshot(page, 'settings-placeholder-terms');
+        if (c.step === 'terms') await screenshot(page, 'settings-from-get-started-terms');
       });
     }
   });
@@ -251,7 +257,7 @@ describe('the page in browser mode', () => {
         'Promotion',
       ]);
       assert.equal(await page.locator('.subtab.active').getAttribute('data-section'), 'school');
-      const panel = await page.locator('#tab-content .panel').elementHandle();
+      const panel = await page.locator('#tab-content .panel').first().elementHandle();
       await page.click('.subtab[data-section="promotion"]');
       assert.equal(await page.locator('.subtab.active').getAttribute('data-section'), 'promotion');
       assert.ok(await page.locator('.tab-section[data-section="promotion"]').isVisible());
@@ -343,11 +349,11 @@ describe('the page in browser mode', () => {
         assert.deepEqual(await activeNav(page), ['getstarted']);
         await screenshot(page, 'load-failure');
 
+        await page.unroute('**/api/call/GetSettings');
         await page.click('.nav-item[data-view="settings"]');
-        assert.equal(await page.locator('#tab-content h2').textContent(), 'Settings');
+        assert.equal(await page.locator('#tab-content .tab-section.active h2').textContent(), 'School Information');
         assert.equal(await failure.count(), 0);
 
-        await page.unroute('**/api/call/GetSettings');
         await page.click('.nav-item[data-view="getstarted"]');
         assert.equal(await page.locator('.progress-label').textContent(), '20% complete');
       },
@@ -365,19 +371,29 @@ describe('the page in browser mode', () => {
           const held = new Promise((resolve) => {
             release = resolve;
           });
+          // Only the first view's read is held (and failed); the Settings view's own read goes through.
+          let calls = 0;
           await page.route('**/api/call/GetSettings', async (route) => {
+            calls += 1;
+            if (calls > 1) return route.continue();
             await held;
             if (outcome === 'succeeds') await route.continue();
             else await route.fulfill({ status: 400, contentType: 'application/json', body: '{"error":"too late"}' });
           });
-          const answered = page.waitForResponse('**/api/call/GetSettings');
+          // Both reads answered: the held one is the later.
+          let responses = 0;
+          const answered = new Promise((resolve) => {
+            page.on('response', (res) => {
+              if (res.url().includes('/api/call/GetSettings') && ++responses === 2) resolve();
+            });
+          });
           await page.click('.nav-item[data-view="getstarted"]');
           await page.click('.nav-item[data-view="settings"]');
           release();
           await answered;
           // Let the earlier view finish whatever it does with the answer.
           await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
-          assert.equal(await page.locator('#tab-content h2').textContent(), 'Settings', outcome);
+          assert.equal(await page.locator('#tab-content .tab-section.active h2').textContent(), 'School Information', outcome);
           assert.equal(await page.locator('#tab-content .checklist, #tab-content .load-error').count(), 0, outcome);
           assert.deepEqual(await activeNav(page), ['settings'], outcome);
         },

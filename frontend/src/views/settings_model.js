@@ -1,0 +1,146 @@
+// The Settings view's bookkeeping without the DOM: the records it sends, the
+// edits of bands, subjects and classes, term creation's one check, and the
+// promotion requests and texts. Node tests it directly.
+
+/** Decimal input: the number typed, 0 when empty or not a number. */
+export function decimalValue(text) {
+  const trimmed = String(text ?? '').trim();
+  const n = Number(trimmed);
+  return trimmed === '' || !Number.isFinite(n) ? 0 : n;
+}
+
+/** Whole-number input: a base-10 integer, 0 when empty or not a number. */
+export function wholeValue(text) {
+  const n = Number.parseInt(String(text ?? ''), 10);
+  return Number.isNaN(n) ? 0 : n;
+}
+
+// Records the page sends: exactly the service's field names, no others.
+export const scoreBand = (MinScore = 0, MaxScore = 0, Grade = '', Remark = '') => ({ MinScore, MaxScore, Grade, Remark });
+export const percentileBand = (CumPercent = 0, Grade = 0, Remark = '') => ({ CumPercent, Grade, Remark });
+export const levelSubjects = (Level) => ({ Level, Subjects: [], CoreSubjects: [] });
+export const classInfo = (Name = '', Level = 'JHS', ClassTeacherName = '', ClassTeacherSignaturePath = '') => ({
+  Name,
+  Level,
+  ClassTeacherName,
+  ClassTeacherSignaturePath,
+});
+export const promotionMapping = (SourceClass, TargetClass) => ({ SourceClass, TargetClass });
+export const promotionOverride = (StudentID, Action) => ({ StudentID, Action });
+
+/** Appends the next stanine band: grade one past the bands before it, so a tenth band after nine gets 10. */
+export function addStanineBand(bands) {
+  bands.push(percentileBand(0, bands.length + 1, ''));
+}
+
+/** Appends an empty score band (custom or NaCCA). */
+export function addScoreBand(bands) {
+  bands.push(scoreBand());
+}
+
+/**
+ * The level's subject entry, the first with exactly this level as the service
+ * picks it; a level without one gets an empty entry appended, stored by the next save.
+ */
+export function levelEntry(settings, level) {
+  let entry = settings.LevelSubjects.find((e) => e.Level === level);
+  if (!entry) {
+    entry = levelSubjects(level);
+    settings.LevelSubjects.push(entry);
+  }
+  return entry;
+}
+
+/** Renames the subject at index; a core subject stays core under its new name. */
+export function renameSubject(entry, index, name) {
+  const old = entry.Subjects[index];
+  entry.Subjects[index] = name;
+  const core = entry.CoreSubjects.indexOf(old);
+  if (core < 0) return;
+  if (entry.CoreSubjects.includes(name)) entry.CoreSubjects.splice(core, 1);
+  else entry.CoreSubjects[core] = name;
+}
+
+/** Marks a subject core (listed once) or not core. */
+export function setCore(entry, name, core) {
+  const listed = entry.CoreSubjects.includes(name);
+  if (core && !listed) entry.CoreSubjects.push(name);
+  if (!core) entry.CoreSubjects = entry.CoreSubjects.filter((s) => s !== name);
+}
+
+/** Removes the subject at index from the list and from the core list. */
+export function removeSubject(entry, index) {
+  const [name] = entry.Subjects.splice(index, 1);
+  entry.CoreSubjects = entry.CoreSubjects.filter((s) => s !== name);
+}
+
+/** The purpose under which a class's signature is stored: by name, or by position while it has none. */
+export function classSignaturePurpose(cls, index) {
+  return `class-${cls.Name || index}-signature`;
+}
+
+export const TERM_FIELDS_REQUIRED = 'Academic year and term label are required to create a term.';
+
+/**
+ * The Term to create from the four typed fields, or { error } when the year or
+ * the label is blank: year and label trimmed, dates exactly as typed.
+ */
+export function termToCreate({ AcademicYear = '', Label = '', VacationDate = '', ReopeningDate = '' }) {
+  const year = AcademicYear.trim();
+  const label = Label.trim();
+  if (year === '' || label === '') return { error: TERM_FIELDS_REQUIRED };
+  return { term: { AcademicYear: year, Label: label, VacationDate, ReopeningDate, Current: false } };
+}
+
+/** "Term "<year> <label>" created." */
+export const termCreatedText = (term) => `Term "${term.AcademicYear} ${term.Label}" created.`;
+
+/** "<key>" is now the current term. */
+export const termCurrentText = (key) => `"${key}" is now the current term.`;
+
+/** The term promotion reads statuses from when none was chosen: the current one, else the first, else "". */
+export function defaultSourceTerm(terms, currentKey) {
+  if (currentKey) return currentKey;
+  return terms[0]?.Key ?? '';
+}
+
+/** One mapping per class with a target, in the order of the classes. */
+export function promotionMappings(classes, targets) {
+  return classes.filter((c) => targets.get(c.Name)).map((c) => promotionMapping(c.Name, targets.get(c.Name)));
+}
+
+/** The overrides chosen in the preview, one per learner. */
+export function promotionOverrides(overrides) {
+  return [...overrides].map(([id, action]) => promotionOverride(id, action));
+}
+
+/** The classes a class can be promoted into: every other named class. */
+export function targetChoices(classes, index) {
+  return classes.filter((c, i) => i !== index && c.Name !== '').map((c) => c.Name);
+}
+
+export const PROMOTION_ACTIONS = ['Promote', 'Repeat', 'Skip'];
+
+/** The action a preview row shows: the learner's override, else the row's own. */
+export const shownAction = (row, overrides) => overrides.get(row.StudentID) ?? row.Action;
+
+/** The flag beside a learner's name: a conditional promotion always, else a skip needs a look. */
+export function rowFlag(row, action) {
+  if (row.PromotionStatus === 'Conditional Promotion') return 'Conditional';
+  if (action === 'Skip') return 'Needs review';
+  return '';
+}
+
+/** Preview rows grouped by source class, groups in the order their first row appears. */
+export function groupPreviewRows(rows) {
+  const groups = new Map();
+  for (const row of rows ?? []) {
+    if (!groups.has(row.SourceClass)) groups.set(row.SourceClass, { source: row.SourceClass, target: row.TargetClass, rows: [] });
+    groups.get(row.SourceClass).rows.push(row);
+  }
+  return [...groups.values()];
+}
+
+/** "N promoted, N repeated, N skipped." */
+export const promotionOutcomeText = (outcome) =>
+  `${outcome.Promoted} promoted, ${outcome.KeptBack} repeated, ${outcome.Skipped} skipped.`;
