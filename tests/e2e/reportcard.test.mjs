@@ -232,6 +232,10 @@ describe('the Report Card view in browser mode', () => {
       });
       assert.deepEqual(look, ['800px', 'rgb(17, 17, 17)', '28px', '32px']);
       await screenshot(page, 'reportcard-jhs');
+      await card.locator('.rc-subjects').evaluate((el) => el.scrollIntoView());
+      await screenshot(page, 'reportcard-jhs-results');
+      await card.locator('.rc-footer').evaluate((el) => el.scrollIntoView({ block: 'end' }));
+      await screenshot(page, 'reportcard-jhs-signatures');
 
       // A name with markup is shown as typed and changes nothing on the page.
       await page.selectOption('#rc-student', 'JHS/03');

@@ -196,7 +196,7 @@ export class ReportCardView {
             <label for="rc-class">Class</label>
             <div class="rc-select-row"><select id="rc-class">${classOptions}</select>${levelPill(chosenClass?.Level ?? '')}</div>
           </div>
-          <div>
+          <div class="rc-student-field">
             <label for="rc-student">Student</label>
             <select id="rc-student"${disabled(rosterEmpty)}>${studentOptions}</select>
           </div>
