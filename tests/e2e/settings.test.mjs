@@ -160,7 +160,11 @@ describe('the Settings view in browser mode', () => {
         await page.fill('#class-score-max', '30');
         await page.fill('#exam-score-max', '70');
         await page.selectOption('#active-system', 'NaCCA Competency Levels');
+        await page.evaluate(() => window.scrollTo(0, 0));
         await screenshot(page, 'settings-grading');
+        await page.locator('table[data-bands="StanineBands"]').scrollIntoViewIfNeeded();
+        await screenshot(page, 'settings-grading-stanine');
+        await page.evaluate(() => window.scrollTo(0, 0));
 
         await page.click('[data-action="save"]');
         await page.locator('.save-bar .status-message', { hasText: 'Settings saved.' }).waitFor();
@@ -280,6 +284,7 @@ describe('the Settings view in browser mode', () => {
       }));
       await server.call('SaveSettings', settings);
       await server.call('CreateTerm', { AcademicYear: '2024-2025', Label: 'Term 3', VacationDate: '', ReopeningDate: '', Current: false });
+      await server.call('CreateTerm', { AcademicYear: '2025-2026', Label: 'Term 1', VacationDate: '', ReopeningDate: '', Current: false });
       await server.call('SetCurrentTerm', '2024-2025 Term 3');
       for (const [cls, rows] of Object.entries(learners)) {
         const csv = ['StudentID,StudentName,ClassScore,ExamScore', ...rows.map(([id, name]) => `${id},"${name}",30,50`)].join('\n');
@@ -311,7 +316,15 @@ describe('the Settings view in browser mode', () => {
       await page.locator('.promotion-preview').waitFor();
       assert.equal(await status.textContent(), '');
       await page.selectOption('[data-target-for="1"]', 'JHS 3A');
-      assert.equal(await page.locator('.promotion-preview').count(), 0, 'the preview is gone');
+      assert.equal(await page.locator('.promotion-preview').count(), 0, 'a new target drops the preview');
+      await page.click('[data-action="preview-promotion"]');
+      await page.locator('.promotion-preview').waitFor();
+      await page.selectOption('#promotion-source', '2025-2026 Term 1');
+      assert.equal(await page.locator('.promotion-preview').count(), 0, 'a new source term drops the preview');
+      // No status was recorded in that term: everyone would be skipped.
+      await page.click('[data-action="preview-promotion"]');
+      await page.locator('.promotion-preview .note', { hasText: '0 to promote, 0 to repeat, 6 skipped' }).waitFor();
+      await page.selectOption('#promotion-source', '2024-2025 Term 3');
 
       await page.click('[data-action="preview-promotion"]');
       const preview = page.locator('.promotion-preview');
@@ -403,6 +416,11 @@ describe('the Settings view in browser mode', () => {
         assert.equal(await line.textContent(), 'Could not save: save settings: database is locked');
         assert.equal(await page.locator('#sidebar-school-name').textContent(), 'Your School Name');
         assert.equal(await page.inputValue('#school-Name'), 'Asempa Methodist JHS', 'the edit stays');
+        await page.unroute('**/api/call/SaveSettings');
+        await page.fill('#school-Name', '');
+        await page.click('[data-action="save"]');
+        await page.locator('.save-bar .status-message:not(.error)', { hasText: 'Settings saved.' }).waitFor();
+        assert.equal(await page.locator('#sidebar-school-name').textContent(), 'radaruv Ruro', 'a school without a name');
 
         await fail('PickAndSaveImage', 'please choose a PNG or JPG image');
         await openTab(page, 'branding');
@@ -424,7 +442,7 @@ describe('the Settings view in browser mode', () => {
         await line.filter({ hasText: 'Could not create term: create term "2025-2026 Term 1": UNIQUE constraint failed' }).waitFor();
         assert.equal(await page.inputValue('#new-term-AcademicYear'), '2025-2026');
 
-        assert.equal((await server.call('GetSettings')).School.Name, 'Your School Name');
+        assert.equal((await server.call('GetSettings')).School.Name, '');
       },
       // The refused calls are logged by the browser.
       { expectedProblems: [/status of 400/] },
