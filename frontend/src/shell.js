@@ -8,7 +8,6 @@ import { errorText } from './status.js';
 import { GetStartedView } from './views/getstarted.js';
 import { ReportCardView } from './views/reportcard.js';
 import { SettingsView } from './views/settings.js';
-import { SettingsView } from './views/settings.js';
 import { UnavailableView } from './views/unavailable.js';
 
 /** View keys and their titles, in navigation order. */
