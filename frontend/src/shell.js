@@ -6,6 +6,7 @@ import { escapeHtml } from './html.js';
 import { NO_CURRENT_TERM, PRODUCT_NAME } from './settings.js';
 import { errorText } from './status.js';
 import { GetStartedView } from './views/getstarted.js';
+import { ImportRosterView } from './views/import.js';
 import { ReportCardView } from './views/reportcard.js';
 import { SettingsView } from './views/settings.js';
 import { UnavailableView } from './views/unavailable.js';
@@ -21,7 +22,7 @@ export const VIEW_TITLES = {
 // One factory per view key; each gets a fresh element of its own to draw into.
 const VIEWS = {
   getstarted: (root) => new GetStartedView(root, (section) => showView('settings', section)),
-  import: (root) => new UnavailableView(root, VIEW_TITLES.import),
+  import: (root) => new ImportRosterView(root),
   reportcard: (root) => new ReportCardView(root),
   settings: (root, section) => new SettingsView(root, section),
 };

@@ -165,7 +165,8 @@ describe('the page in browser mode', () => {
       assert.deepEqual(await navKeys(page), ['import', 'reportcard', 'settings']);
       assert.deepEqual(await activeNav(page), ['import']);
       assert.equal(await page.locator('#topbar-title').textContent(), 'Import & Roster');
-      assert.equal(await page.locator('#tab-content h2').textContent(), 'Import & Roster');
+      assert.equal(await page.locator('#tab-content .subtab.active').textContent(), 'Import Scores');
+      assert.equal(await page.locator('#tab-content .tab-section.active h2').first().textContent(), 'Import Subject Scores');
       assert.equal(await page.locator('#sidebar-term-chip').textContent(), '2025-2026 Term 1');
       assert.equal(await page.locator('#sidebar-school-name').textContent(), 'Accra Model Basic School');
       await screenshot(page, 'complete-setup-start');
@@ -179,9 +180,13 @@ describe('the page in browser mode', () => {
         await page.click(`.nav-item[data-view="${key}"]`);
         assert.deepEqual(await activeNav(page), [key]);
         assert.equal(await page.locator('#topbar-title').textContent(), title);
-        // Settings opens at its School section; the other views head their content with their title.
+        // Settings opens at its School section, Import & Roster at its score import; the other views head their content with their title.
         const [heading, want] =
-          key === 'settings' ? ['#tab-content .tab-section.active h2', 'School Information'] : ['#tab-content h2', title];
+          key === 'settings'
+            ? ['#tab-content .tab-section.active h2', 'School Information']
+            : key === 'import'
+              ? ['#tab-content .tab-section.active h2', 'Import Subject Scores']
+              : ['#tab-content h2', title];
         assert.equal(await page.locator(heading).first().textContent(), want);
       }
     });
@@ -321,9 +326,13 @@ describe('the page in browser mode', () => {
           assert.equal(await page.locator('.load-error').count(), 0, failing);
         },
         {
+          // Only the start-up's read fails; the first view's own read of the same goes through.
           beforeOpen: (page) =>
-            page.route(`**/api/call/${failing}`, (route) =>
-              route.fulfill({ status: 400, contentType: 'application/json', body: '{"error":"database is locked"}' }),
+            page.route(
+              `**/api/call/${failing}`,
+              (route) =>
+                route.fulfill({ status: 400, contentType: 'application/json', body: '{"error":"database is locked"}' }),
+              { times: 1 },
             ),
           expectedProblems: [/status of 400/],
         },
