@@ -113,8 +113,9 @@ export class ImportRosterView {
   }
 
   async mount() {
-    this.settings = normalizeSettings(await GetSettings());
-    this.hasCurrentTerm = Boolean(await CurrentTerm());
+    const [settings, term] = await Promise.all([GetSettings(), CurrentTerm()]);
+    this.settings = normalizeSettings(settings);
+    this.hasCurrentTerm = Boolean(term);
     const first = this.settings.Classes[0]?.Name ?? '';
     this.selectedClass = first;
     this.chooseImportClass(first);
@@ -127,22 +128,18 @@ export class ImportRosterView {
   /** Reads the roster class, the history and the class table's choices; false when a newer read took over. */
   async refreshRosterAndHistory() {
     const read = ++this.classReads;
-    const className = this.selectedClass;
-    const roster = className ? ((await GetRoster(className)) ?? []) : [];
-    const summary = className ? ((await GetClassSummary(className)) ?? []) : [];
-    const history = (await GetImportHistory()) ?? [];
-    const drafts = await readDrafts(roster);
+    // Independent reads go out together: each is a round trip of its own.
+    const [[roster, summary], history] = await Promise.all([readClass(this.selectedClass), GetImportHistory()]);
+    const drafts = await readDrafts(roster, summary);
     if (read !== this.classReads) return false;
-    Object.assign(this, { roster, classSummary: summary, history, dispositionDrafts: drafts });
+    Object.assign(this, { roster, classSummary: summary, history: history ?? [], dispositionDrafts: drafts });
     return true;
   }
 
   async readRosterClass() {
     const read = ++this.classReads;
-    const className = this.selectedClass;
-    const roster = className ? ((await GetRoster(className)) ?? []) : [];
-    const summary = className ? ((await GetClassSummary(className)) ?? []) : [];
-    const drafts = await readDrafts(roster);
+    const [roster, summary] = await readClass(this.selectedClass);
+    const drafts = await readDrafts(roster, summary);
     if (read !== this.classReads) return false;
     Object.assign(this, { roster, classSummary: summary, dispositionDrafts: drafts });
     return true;
@@ -652,8 +649,22 @@ export class ImportRosterView {
   }
 }
 
-// Every roster learner's ratings, read all at once; a failed read counts as no ratings.
-async function readDrafts(roster) {
-  const metas = await Promise.all(roster.map(({ Student }) => GetStudentTermMeta(Student.ID).catch(() => null)));
+// A class's roster and results, read together; no class has neither.
+async function readClass(className) {
+  if (!className) return [[], []];
+  const [roster, summary] = await Promise.all([GetRoster(className), GetClassSummary(className)]);
+  return [roster ?? [], summary ?? []];
+}
+
+// Every roster learner's ratings. The class summary already carries the term record of
+// each learner with results, read in the same term; only the others are read, all at
+// once, which spares a class of 60 as many round trips. A failed read counts as no ratings.
+async function readDrafts(roster, summary) {
+  const known = new Map(summary.map((s) => [s.Student?.ID, s.Meta]));
+  const metas = await Promise.all(
+    roster.map(({ Student }) =>
+      known.has(Student.ID) ? known.get(Student.ID) : GetStudentTermMeta(Student.ID).catch(() => null),
+    ),
+  );
   return new Map(roster.map(({ Student }, i) => [Student.ID, dispositionOf(metas[i])]));
 }
