@@ -70,6 +70,8 @@ async function waitForText(page, selector, text) {
   }
 }
 
+const refusal = { status: 400, contentType: 'application/json', body: '{"error":"database is locked"}' };
+
 const texts = (page, selector) => page.locator(selector).evaluateAll((els) => els.map((el) => el.textContent.trim()));
 
 // Holds every call of one operation until release(); seen collects their argument lists.
@@ -106,14 +108,16 @@ describe('Import & Roster', () => {
     await browser?.close();
   });
 
-  async function journey(setup, body) {
+  // expectedProblems: console lines a journey causes on purpose (a refused call is logged by the browser).
+  async function journey(setup, body, { expectedProblems = [] } = {}) {
     const server = await startServer();
     const { page, context, problems } = await openPage(browser);
     try {
       await setup(server);
       await openApp(page, server.url);
       await body(page, server);
-      assert.deepEqual(problems, [], 'no console errors, page errors or dialogs');
+      const unexpected = problems.filter((p) => !expectedProblems.some((re) => re.test(p)));
+      assert.deepEqual(unexpected, [], 'no console errors, page errors or dialogs');
     } finally {
       await context.close();
       await server.stop();
@@ -220,6 +224,12 @@ describe('Import & Roster', () => {
         await page.setInputFiles('#scores-file', sheetFile('JHS 2B - Mathematics.csv', maths));
         await page.click('#import-preview');
         await waitForText(page, '#import-commit', 'Import 7 row(s)');
+        // A refused commit is reported and keeps the sheet for another try.
+        await page.route('**/api/call/CommitImport', (route) => route.fulfill(refusal), { times: 1 });
+        await page.click('#import-commit');
+        await waitForText(page, '.import-scores .status-message', 'Import failed: database is locked');
+        assert.ok(await page.locator('.import-scores .status-message.error').isVisible());
+        assert.equal(await page.locator('#import-commit').textContent(), 'Import 7 row(s)');
         const held = await holdCalls(page, 'CommitImport');
         await page.click('#import-commit');
         await page.locator('#import-commit:disabled').waitFor();
@@ -351,6 +361,14 @@ describe('Import & Roster', () => {
           'Needs Improvement',
           'Poor',
         ]);
+        // A refused save leaves the form open with the values it was opened with.
+        await page.fill('#meta-DaysPresent', '10');
+        await page.route('**/api/call/SaveStudentTermMeta', (route) => route.fulfill(refusal), { times: 1 });
+        await page.click('#meta-save');
+        await waitForText(page, '.import-roster .status-message', 'Could not save: database is locked');
+        assert.equal(await page.inputValue('#meta-DaysPresent'), '63');
+        assert.equal(await page.inputValue('#meta-ClassTeacherRemark'), card.SuggestedClassTeacherRemark);
+
         await page.fill('#meta-DaysPresent', '62');
         await page.selectOption('#meta-Conduct', 'Very Good');
         await page.selectOption('#meta-Interest', 'Debate / Public Speaking');
@@ -412,6 +430,7 @@ describe('Import & Roster', () => {
         assert.equal(await page.inputValue(`${tableRow('ASM/2024/002')} select[data-disposition="Attitude"]`), 'Calm');
         assert.equal(await page.locator('.subtab.active').getAttribute('data-section'), 'roster');
       },
+      { expectedProblems: [/status of 400/] },
     );
   });
 
