@@ -117,6 +117,10 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
   server_->set_payload_max_length(std::size_t{64} << 20);  // a phone photo fits; a runaway upload does not
 
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    // On loopback compression only costs time (httplib picks Brotli, 25 ms for a page
+    // script, 200 ms for a class's results), and httplib has no switch for it. The
+    // request object is the server's own, non-const one, so dropping the header is sound.
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
     if (!HostAllowed(req.get_header_value("Host"))) {
       SendError(res, 403, "forbidden host");
       return httplib::Server::HandlerResponse::Handled;

@@ -349,15 +349,25 @@ TEST_F(BrowserModeTest, ServesTheEmbeddedPageFiles) {
       {"/assets/logo.png", "image/png", "\x89PNG"},
       {"/favicon.png", "image/png", "\x89PNG"},
   };
+  // Compression only slows a loopback answer down: refused even when the browser offers it.
+  client_->set_decompress(false);
   for (const auto& f : kFiles) {
-    auto res = client_->Get(f.path);
+    auto res = client_->Get(f.path, {{"Accept-Encoding", "gzip, deflate, br"}});
     ASSERT_TRUE(res) << f.path;
     EXPECT_EQ(res->status, 200) << f.path;
     EXPECT_EQ(res->get_header_value("Content-Type"), f.type) << f.path;
     EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store") << f.path;
     EXPECT_FALSE(res->body.empty()) << f.path;
     EXPECT_THAT(res->body, StartsWith(f.starts_with)) << f.path;
+    EXPECT_FALSE(res->has_header("Content-Encoding")) << f.path;
   }
+  auto api = client_->Post("/api/call/GetSettings",
+                           {{"Authorization", "Bearer " + token_}, {"Accept-Encoding", "gzip, deflate, br"}},
+                           "[]", "application/json");
+  ASSERT_TRUE(api);
+  EXPECT_EQ(api->status, 200);
+  EXPECT_FALSE(api->has_header("Content-Encoding"));
+  EXPECT_THAT(api->body, StartsWith("{"));
   for (const std::string path : {"/missing.js", "/src/", "/../CMakeLists.txt", "/api/call/GetSettings"}) {
     auto res = client_->Get(path, Auth());
     ASSERT_TRUE(res) << path;
