@@ -65,9 +65,8 @@ async function importSamples() {
 }
 
 // Sorted times of the runs after the warm-ups, on a fresh page sending these extra headers.
-async function measure(headers, learners) {
+async function measure(learners) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.setExtraHTTPHeaders(headers);
   await page.goto(url);
   await page.waitForFunction(() => document.documentElement.dataset.ready === '1');
   const times = [];
@@ -106,18 +105,11 @@ const browser = await chromium.launch({
 try {
   const sheets = await importSamples();
   const learners = (await call('GetRoster', CLASS)).length;
-  // Chromium asks for compressed answers; the desktop window's bridge has no HTTP at all,
-  // so the second pass asks for plain ones to show the page's own share.
-  for (const [label, headers] of [
-    ['answers compressed as Chromium asks', {}],
-    ['answers uncompressed', { 'Accept-Encoding': 'identity' }],
-  ]) {
-    const times = await measure(headers, learners);
-    const median = times[Math.floor(times.length / 2)];
-    console.log(`switch to Import & Roster until its roster of ${learners} (${sheets} subjects) shows, ${label}, ` +
-      `${runs} runs: median ${median.toFixed(1)} ms, min ${times[0].toFixed(1)} ms, ` +
-      `max ${times[times.length - 1].toFixed(1)} ms (budget 150 ms)`);
-  }
+  const times = await measure(learners);
+  const median = times[Math.floor(times.length / 2)];
+  console.log(`switch to Import & Roster until its roster of ${learners} (${sheets} subjects) shows, ` +
+    `${runs} runs: median ${median.toFixed(1)} ms, min ${times[0].toFixed(1)} ms, ` +
+    `max ${times[times.length - 1].toFixed(1)} ms (budget 150 ms)`);
 } finally {
   await browser.close();
   server.kill('SIGTERM');

@@ -9,7 +9,6 @@ import { GetStartedView } from './views/getstarted.js';
 import { ImportRosterView } from './views/import.js';
 import { ReportCardView } from './views/reportcard.js';
 import { SettingsView } from './views/settings.js';
-import { UnavailableView } from './views/unavailable.js';
 
 /** View keys and their titles, in navigation order. */
 export const VIEW_TITLES = {
