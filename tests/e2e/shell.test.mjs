@@ -252,6 +252,7 @@ describe('the page in browser mode', () => {
   test('Settings sub-tabs switch in place and a fresh visit opens School', async () => {
     await journey(completeSetup, async (page) => {
       await page.click('.nav-item[data-view="settings"]');
+      await page.locator('.subtab.active').waitFor();
       assert.deepEqual(await page.locator('.subtab').allTextContents(), [
         'School',
         'Branding',
