@@ -391,6 +391,8 @@ describe('Import & Roster', () => {
 
         // The class table shows what the form saved, and "Save All" keeps it while rating another learner.
         const tableRow = (id) => `.disposition-table tr[data-student="${id}"]`;
+        // The class table's rows are built as it comes into view, as a teacher scrolls to it.
+        await page.locator('.disposition-table').scrollIntoViewIfNeeded();
         assert.equal(await page.inputValue(`${tableRow('ASM/2024/001')} select[data-disposition="Conduct"]`), 'Very Good');
         await page.selectOption(`${tableRow('ASM/2024/002')} select[data-disposition="Conduct"]`, 'Good');
         await page.selectOption(`${tableRow('ASM/2024/002')} select[data-disposition="Attitude"]`, 'Calm');

@@ -585,7 +585,9 @@ export class ImportRosterView {
         ? '<p class="hint">No students in this class yet.</p>'
         : `<div class="table-scroll" data-scroll="disposition"><table class="disposition-table">
             <thead><tr><th>Student</th><th>Conduct</th><th>Attitude</th><th>Interest</th></tr></thead>
-            <tbody>${rows}</tbody></table></div>`;
+            <tbody></tbody></table></div>`;
+    // Filled by attach() once the table nears the screen.
+    this.dispositionRows = rows;
     const disabled = this.roster.length === 0 || this.savingDisposition ? ' disabled' : '';
     return this.section(
       'roster',
@@ -638,14 +640,33 @@ export class ImportRosterView {
     }
     on('#meta-save', 'click', () => this.saveForm());
 
-    for (const row of root.querySelectorAll('.disposition-table tbody tr')) {
-      row.addEventListener('change', () => {
-        const draft = {};
-        for (const select of row.querySelectorAll('select[data-disposition]')) draft[select.dataset.disposition] = select.value;
-        this.dispositionDrafts.set(row.dataset.student, draft);
-      });
-    }
+    this.attachClassTable(root.querySelector('.disposition-table tbody'));
     on('#disposition-save', 'click', () => this.saveDispositions());
+  }
+
+  // A class's 180 selectors would cost the roster its first frame, so the table's rows are
+  // built only when the table comes near the screen (a hidden section never does).
+  attachClassTable(tbody) {
+    if (!tbody) return;
+    const fill = () => {
+      tbody.innerHTML = this.dispositionRows;
+      for (const row of tbody.rows) {
+        row.addEventListener('change', () => {
+          const draft = {};
+          for (const select of row.querySelectorAll('select[data-disposition]')) draft[select.dataset.disposition] = select.value;
+          this.dispositionDrafts.set(row.dataset.student, draft);
+        });
+      }
+    };
+    const watch = new IntersectionObserver(
+      (entries) => {
+        if (!entries.some((entry) => entry.isIntersecting)) return;
+        watch.disconnect();
+        fill();
+      },
+      { rootMargin: '200px' },
+    );
+    watch.observe(tbody.closest('table'));
   }
 }
 
