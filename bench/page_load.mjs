@@ -1,33 +1,15 @@
 // Browser mode in Chromium: from navigation start to the shell drawn with its
 // first view (the page marks "ruro-ready" then; budget 300 ms), on a fresh data
-// folder (Get Started). Chromium is driven from node, so this one benchmark is a
-// script rather than a Google Benchmark program. Run from the repository root:
+// folder (Get Started). Chromium is driven from node, so the page benchmarks are
+// scripts rather than Google Benchmark programs. Run from the repository root:
 //   node bench/page_load.mjs [program]     (default build/release/radaruv-ruro)
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
-import { chromium } from 'playwright-core';
+import { launchChromium, startProgram } from './browser_bench.mjs';
 
 const program = process.argv[2] ?? 'build/release/radaruv-ruro';
 const runs = 30;
 
-const data = mkdtempSync(join(tmpdir(), 'ruro-page-bench-'));
-const server = spawn(program, ['--serve', '--port', '0', '--data-dir', data], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
-  createInterface({ input: server.stdout }).on('line', (line) => {
-    const m = line.match(/serving at (\S+)/);
-    if (m) resolve(m[1]);
-  });
-  server.on('exit', (code) => reject(new Error(`the program exited with ${code}`)));
-});
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync', '--no-first-run', '--disable-dev-shm-usage'],
-});
+const { url, stop } = await startProgram(program);
+const browser = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   const times = [];
@@ -45,6 +27,5 @@ try {
     `min ${times[0].toFixed(1)} ms, max ${times[times.length - 1].toFixed(1)} ms (budget 300 ms)`);
 } finally {
   await browser.close();
-  server.kill('SIGTERM');
-  rmSync(data, { recursive: true, force: true });
+  stop();
 }

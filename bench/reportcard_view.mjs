@@ -4,86 +4,17 @@
 // Run from the repository root:
 //   node bench/reportcard_view.mjs [samples folder] [program]
 //   (defaults ../shared/samples and build/release/radaruv-ruro)
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
-import { chromium } from 'playwright-core';
+import { importSampleClass, launchChromium, startProgram } from './browser_bench.mjs';
 
 const samples = process.argv[2] ?? '../shared/samples';
 const program = process.argv[3] ?? 'build/release/radaruv-ruro';
 const runs = 30;
-const CLASS = 'JHS 2B';
 
-const data = mkdtempSync(join(tmpdir(), 'ruro-card-bench-'));
-const server = spawn(program, ['--serve', '--port', '0', '--data-dir', data], { stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve, reject) => {
-  createInterface({ input: server.stdout }).on('line', (line) => {
-    const m = line.match(/serving at (\S+)/);
-    if (m) resolve(m[1]);
-  });
-  server.on('exit', (code) => reject(new Error(`the program exited with ${code}`)));
-});
-const { origin, searchParams } = new URL(url);
+const { url, call, stop } = await startProgram(program);
 
-async function call(name, ...args) {
-  const res = await fetch(`${origin}/api/call/${name}`, {
-    method: 'POST',
-    headers: { Authorization: `Bearer ${searchParams.get('token')}`, 'Content-Type': 'application/json' },
-    body: JSON.stringify(args),
-  });
-  const body = await res.json();
-  if (!res.ok) throw new Error(`${name}: ${body?.error ?? res.status}`);
-  return body;
-}
-
-// The sample class as a school would set it up: its pictures, one term, every
-// subject sheet (file names cannot hold the slash of "Computing/ICT") and the attendance.
-async function importSamples() {
-  const settings = await call('GetSettings');
-  const pictures = join(samples, 'pictures');
-  Object.assign(settings.School, {
-    Name: 'Asempa Methodist Junior High School',
-    Motto: 'Knowledge, Discipline and Service',
-    Address: 'P.O. Box AB 123, Abokobi, Accra',
-    Phone: '030 296 1234',
-    GESLine: 'Ghana Education Service - Ga East Municipal Education Directorate',
-    HeadteacherName: 'Mrs. Gifty Ansah-Boateng',
-    LogoPath: join(pictures, 'logo.png'),
-    HeadteacherSignaturePath: join(pictures, 'sig_headteacher.png'),
-    StampPath: join(pictures, 'stamp.png'),
-  });
-  settings.Classes = [
-    {
-      Name: CLASS,
-      Level: 'JHS',
-      ClassTeacherName: 'Mr. Emmanuel K. Tetteh',
-      ClassTeacherSignaturePath: join(pictures, 'sig_classteacher.png'),
-    },
-  ];
-  await call('SaveSettings', settings);
-  await call('CreateTerm', { AcademicYear: '2024/2025', Label: 'Third Term', VacationDate: '', ReopeningDate: '', Current: false });
-  await call('SetCurrentTerm', '2024/2025 Third Term');
-  const subjects = settings.LevelSubjects.find((l) => l.Level === 'JHS').Subjects;
-  for (const file of readdirSync(samples).filter((f) => f.startsWith(`${CLASS} - `) && f.endsWith('.csv'))) {
-    const named = file.slice(`${CLASS} - `.length, -'.csv'.length);
-    const text = readFileSync(join(samples, file), 'utf8');
-    if (named === 'attendance') await call('CommitAttendanceImport', text);
-    else {
-      const subject = subjects.find((s) => s.replaceAll('/', '-') === named) ?? named;
-      await call('CommitImport', text, CLASS, subject, 'bench', true);
-    }
-  }
-}
-
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-    '--disable-sync', '--no-first-run', '--disable-dev-shm-usage'],
-});
+const browser = await launchChromium();
 try {
-  await importSamples();
+  await importSampleClass(call, samples);
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
   await page.goto(url);
   await page.locator('html[data-ready="1"]').waitFor({ state: 'attached' });
@@ -121,6 +52,5 @@ try {
     '(budget 100 ms)');
 } finally {
   await browser.close();
-  server.kill('SIGTERM');
-  rmSync(data, { recursive: true, force: true });
+  stop();
 }

@@ -3,7 +3,8 @@
 import { chromium } from 'playwright-core';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
-import { REPO } from './server.mjs';
+import assert from 'node:assert/strict';
+import { REPO, startServer } from './server.mjs';
 
 export const ARTIFACTS = path.join(REPO, 'build/e2e-artifacts');
 
@@ -48,4 +49,27 @@ export async function screenshot(page, name) {
   await mkdir(ARTIFACTS, { recursive: true });
   await page.evaluate(() => document.fonts.ready);
   await page.screenshot({ path: path.join(ARTIFACTS, `${name}.png`) });
+}
+
+/**
+ * One journey on a fresh data folder and a fresh page: setup(server) prepares data
+ * through the API, beforeOpen(page) runs before the app is opened, body(page, server)
+ * is the journey. The page must log no error beyond expectedProblems (patterns for
+ * what a journey causes on purpose, such as a refused call). Returns the problems seen.
+ */
+export async function journey(browser, setup, body, { expectedProblems = [], beforeOpen = async () => {} } = {}) {
+  const server = await startServer();
+  const { page, context, problems } = await openPage(browser);
+  try {
+    await setup(server);
+    await beforeOpen(page);
+    await openApp(page, server.url);
+    await body(page, server);
+    const unexpected = problems.filter((p) => !expectedProblems.some((re) => re.test(p)));
+    assert.deepEqual(unexpected, [], 'no console errors, page errors or dialogs');
+    return problems;
+  } finally {
+    await context.close();
+    await server.stop();
+  }
 }

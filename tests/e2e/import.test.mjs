@@ -4,8 +4,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { launchBrowser, openApp, openPage, screenshot } from './browser.mjs';
-import { startServer } from './server.mjs';
+import { journey as runJourney, launchBrowser, screenshot } from './browser.mjs';
 
 const CLASS = (Name, Level) => ({ Name, Level, ClassTeacherName: '', ClassTeacherSignaturePath: '' });
 // Term 3 is the promotion term, so the learner form also gets a suggested promotion status.
@@ -108,21 +107,7 @@ describe('Import & Roster', () => {
     await browser?.close();
   });
 
-  // expectedProblems: console lines a journey causes on purpose (a refused call is logged by the browser).
-  async function journey(setup, body, { expectedProblems = [] } = {}) {
-    const server = await startServer();
-    const { page, context, problems } = await openPage(browser);
-    try {
-      await setup(server);
-      await openApp(page, server.url);
-      await body(page, server);
-      const unexpected = problems.filter((p) => !expectedProblems.some((re) => re.test(p)));
-      assert.deepEqual(unexpected, [], 'no console errors, page errors or dialogs');
-    } finally {
-      await context.close();
-      await server.stop();
-    }
-  }
+  const journey = (setup, body, options) => runJourney(browser, setup, body, options);
 
   test("a term's work: score sheets, attendance, the roster, a learner's details and the class's ratings", async () => {
     await journey(

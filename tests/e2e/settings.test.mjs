@@ -4,9 +4,8 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { launchBrowser, openApp, openPage, screenshot } from './browser.mjs';
+import { journey as runJourney, launchBrowser, screenshot } from './browser.mjs';
 import { crestPng, signaturePng } from './pictures.mjs';
-import { startServer } from './server.mjs';
 
 const SCHOOL = {
   Name: 'Asempa Methodist Junior High School',
@@ -45,22 +44,7 @@ describe('the Settings view in browser mode', () => {
     await browser?.close();
   });
 
-  // Runs one journey on a fresh data folder and page; the page must log no
-  // error beyond those the journey expects.
-  async function journey(setup, body, { expectedProblems = [] } = {}) {
-    const server = await startServer();
-    const { page, context, problems } = await openPage(browser);
-    try {
-      await setup(server);
-      await openApp(page, server.url);
-      await body(page, server);
-      const unexpected = problems.filter((p) => !expectedProblems.some((re) => re.test(p)));
-      assert.deepEqual(unexpected, [], 'no console errors, page errors or dialogs');
-    } finally {
-      await context.close();
-      await server.stop();
-    }
-  }
+  const journey = (setup, body, options) => runJourney(browser, setup, body, options);
 
   test('first set-up: school, branding, classes, subjects, bands, saved; terms created; Get Started complete', async () => {
     await journey(

@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { copyFile, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
-import { launchBrowser, openApp, openPage, screenshot } from './browser.mjs';
-import { REPO, startServer } from './server.mjs';
+import { journey as runJourney, launchBrowser, screenshot } from './browser.mjs';
+import { REPO } from './server.mjs';
 
 const CLASS = (Name, Level) => ({ Name, Level, ClassTeacherName: '', ClassTeacherSignaturePath: '' });
 const TERM = { AcademicYear: '2025-2026', Label: 'Term 1', VacationDate: 'Jul 23, 2026', ReopeningDate: '', Current: false };
@@ -47,24 +47,7 @@ describe('the page in browser mode', () => {
     await browser?.close();
   });
 
-  // Runs one journey on a fresh data folder and a fresh page, then checks that
-  // the page logged no error beyond those the journey expects.
-  async function journey(setup, body, { expectedProblems = [], beforeOpen = async () => {} } = {}) {
-    const server = await startServer();
-    const { page, context, problems } = await openPage(browser);
-    try {
-      await setup(server);
-      await beforeOpen(page);
-      await openApp(page, server.url);
-      await body(page, server);
-      const unexpected = problems.filter((p) => !expectedProblems.some((re) => re.test(p)));
-      assert.deepEqual(unexpected, [], 'no console errors, page errors or dialogs');
-      return problems;
-    } finally {
-      await context.close();
-      await server.stop();
-    }
-  }
+  const journey = (setup, body, options) => runJourney(browser, setup, body, options);
 
   test('first run: Get Started is offered and open at 20%, the sidebar shows the defaults', async () => {
     await journey(
