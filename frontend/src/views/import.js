@@ -108,6 +108,7 @@ export class ImportRosterView {
 
     // The file fields live across redraws so they keep showing the chosen file.
     this.fileInputs = { scores: null, attendance: null };
+    this.sheetReads = { scores: null, attendance: null };
     // Only the latest read of a class may fill the roster; an earlier answer arriving late is dropped.
     this.classReads = 0;
   }
@@ -161,24 +162,37 @@ export class ImportRosterView {
     this.selectedSubject = classSubjects(this.settings, className)[0] ?? '';
   }
 
+  // The old sheet and its preview go at once, so a quick "Preview" or "Import" can never act on
+  // them while the new file is still being read; the previews wait for the read instead.
   async chooseSheet(kind, file) {
-    const text = file ? await file.text() : null;
-    const name = file?.name ?? '';
-    if (kind === 'scores') {
-      Object.assign(this, { csvText: text, csvFileName: name, preview: null });
-    } else {
-      Object.assign(this, { attendanceCsvText: text, attendanceCsvFileName: name, attendancePreview: null });
+    const read = file ? file.text() : Promise.resolve(null);
+    const pending = read.catch(() => {});
+    this.sheetReads[kind] = pending;
+    this.setSheet(kind, null, file?.name ?? '');
+    this.render();
+    let text = null;
+    try {
+      text = await read;
+    } catch (err) {
+      this.status = unreadable(err);
     }
+    if (this.sheetReads[kind] !== pending) return; // a newer choice took over
+    this.setSheet(kind, text, file?.name ?? '');
     this.render();
   }
 
+  setSheet(kind, text, name) {
+    if (kind === 'scores') Object.assign(this, { csvText: text, csvFileName: name, preview: null });
+    else Object.assign(this, { attendanceCsvText: text, attendanceCsvFileName: name, attendancePreview: null });
+  }
+
   dropSheet(kind) {
-    if (kind === 'scores') Object.assign(this, { csvText: null, csvFileName: '', preview: null });
-    else Object.assign(this, { attendanceCsvText: null, attendanceCsvFileName: '', attendancePreview: null });
+    this.setSheet(kind, null, '');
     if (this.fileInputs[kind]) this.fileInputs[kind].value = '';
   }
 
   async previewScores() {
+    await this.sheetReads.scores;
     if (this.csvText === null) {
       this.status = chooseFirst;
     } else {
@@ -219,6 +233,7 @@ export class ImportRosterView {
   // ---- Attendance import ----
 
   async previewAttendance() {
+    await this.sheetReads.attendance;
     if (this.attendanceCsvText === null) {
       this.status = chooseFirst;
     } else {
