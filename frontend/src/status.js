@@ -1,5 +1,5 @@
 // Conventions the views share for reporting on their calls: status lines, the busy
-// state of a button whose call runs, and sub-tabs switched in place. Importing it
+// captions of a button whose call runs, and sub-tabs switched in place. Importing it
 // touches no DOM; only the functions that take elements do.
 
 import { escapeHtml } from './html.js';
@@ -27,23 +27,6 @@ export const importFailedStatus = (reason) => ({ text: `Import failed: ${errorTe
 export function statusLine(status) {
   const cls = status?.error ? 'status-message error' : 'status-message';
   return `<p class="${cls}" role="status">${escapeHtml(status?.text ?? '')}</p>`;
-}
-
-/**
- * Runs work() with the button disabled and, when busyCaption is given, showing it;
- * the button is enabled and its caption restored when the call ends either way.
- * Returns or rethrows what work() did.
- */
-export async function whileBusy(button, busyCaption, work) {
-  const caption = button.textContent;
-  button.disabled = true;
-  if (busyCaption) button.textContent = busyCaption;
-  try {
-    return await work();
-  } finally {
-    button.disabled = false;
-    if (busyCaption) button.textContent = caption;
-  }
 }
 
 /** Marks the pill with this key active and shows only the sections (class tab-section) with the same key. */
