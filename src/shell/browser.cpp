@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -43,6 +44,16 @@ std::string BaseName(std::string_view name) {
   std::erase_if(base, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
   if (base.empty() || base == "." || base == "..") base = "upload";
   return base;
+}
+
+// httplib reads the body of these methods before routing but holds only a declared
+// Content-Length to the payload limit: a chunked body, or one that runs until the
+// connection closes, would be read whole however large. The page's fetch always
+// declares the length.
+bool BodyOfUnknownLength(const httplib::Request& req) {
+  static constexpr std::string_view kWithBody[] = {"POST", "PUT", "PATCH", "DELETE", "PRI"};
+  if (req.has_header("Transfer-Encoding")) return true;
+  return !req.has_header("Content-Length") && std::ranges::find(kWithBody, req.method) != std::end(kWithBody);
 }
 
 }  // namespace
@@ -114,6 +125,10 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
   // Idle keep-alive connections hold a worker each; leave room for parallel calls.
   server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
   server_->set_keep_alive_timeout(2);
+  // Set here, not left to the separately built library: a client that stops halfway
+  // through its request gives up its worker after this long without a byte.
+  server_->set_read_timeout(5);
+  server_->set_write_timeout(5);
   server_->set_payload_max_length(std::size_t{64} << 20);  // a phone photo fits; a runaway upload does not
 
   server_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
@@ -132,6 +147,10 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
     if (req.path.starts_with("/api/") &&
         !ConstantTimeEqual(req.get_header_value("Authorization"), "Bearer " + token_)) {
       SendError(res, 401, "missing or wrong token");
+      return httplib::Server::HandlerResponse::Handled;
+    }
+    if (BodyOfUnknownLength(req)) {
+      SendError(res, 411, "the request body needs a Content-Length header");
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;

@@ -3,21 +3,27 @@
 // a foreign page or a rebinding DNS name would send.
 #include "shell/browser.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +113,7 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   void Signal(int sig) { kill(pid_, sig); }
 
   // The first line of standard output without its newline; nullopt when the
@@ -172,6 +179,117 @@ class Child {
   std::string out_, err_;
 };
 
+// A plain TCP connection to the server, for the requests a client library would
+// tidy up or refuse to send: odd paths, bodies without a length, requests left unfinished.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool Send(std::string_view bytes) {
+    while (fd_ >= 0 && !bytes.empty()) {
+      const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return fd_ >= 0;
+  }
+
+  // True while the server has neither answered nor closed the connection.
+  bool Waiting() const {
+    pollfd p{fd_, POLLIN, 0};
+    return fd_ >= 0 && poll(&p, 1, 0) == 0;
+  }
+
+  // Everything the server sends until it closes the connection; nullopt when it
+  // keeps the connection open past the deadline.
+  std::optional<std::string> ReadToEnd(std::chrono::milliseconds within = kDeadline) {
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    std::string answer;
+    while (fd_ >= 0) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left <= 0ms) return std::nullopt;
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = poll(&p, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) return std::nullopt;
+      char buf[4096];
+      const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;  // closed, or reset after the answer
+      answer.append(buf, static_cast<std::size_t>(n));
+    }
+    return answer;
+  }
+
+ private:
+  int fd_;
+};
+
+// The status code of an HTTP answer, or -1 when there is none.
+int StatusOf(std::string_view answer) {
+  static const std::regex kStatusLine(R"(^HTTP/1\.[01] ([0-9]{3}) )");
+  std::match_results<std::string_view::const_iterator> m;
+  if (!std::regex_search(answer.begin(), answer.end(), m, kStatusLine)) return -1;
+  return std::stoi(m[1].str());
+}
+
+// A port nobody listens on at the moment of the call.
+int FreePort() {
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof addr;
+  int port = -1;
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0) {
+    port = ntohs(addr.sin_port);
+  }
+  close(fd);
+  return port;
+}
+
+// The local addresses ("0100007F:1F90", /proc's hex form) of every socket process
+// pid listens on, over IPv4 and IPv6.
+std::vector<std::string> ListeningAddresses(pid_t pid) {
+  std::set<std::string> inodes;
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator(fmt::format("/proc/{}/fd", pid), ec)) {
+    const std::string target = fs::read_symlink(fd.path(), ec).string();
+    if (target.starts_with("socket:[")) inodes.insert(target.substr(8, target.size() - 9));
+  }
+  std::vector<std::string> listening;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeouts, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeouts >>
+          inode;
+      if (state == "0A" && inodes.contains(inode)) listening.push_back(local);  // 0A: LISTEN
+    }
+  }
+  return listening;
+}
+
 // One running server on a fresh data folder, and helpers to call it as the page does.
 class BrowserModeTest : public ::testing::Test {
  protected:
@@ -197,6 +315,25 @@ class BrowserModeTest : public ::testing::Test {
   }
 
   httplib::Headers Auth() const { return {{"Authorization", "Bearer " + token_}}; }
+  std::string Self() const { return fmt::format("127.0.0.1:{}", port_); }
+
+  // One request over a connection of its own; the whole answer, or "" when the
+  // server keeps the connection open past the deadline.
+  std::string Raw(const std::string& request) {
+    RawConnection conn(port_);
+    if (!conn.Send(request)) return "";
+    return conn.ReadToEnd().value_or("");
+  }
+
+  // The folder uploads land in (the only one under the uploads' temporary folder), or "".
+  fs::path UploadDir() const {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(uploads_tmp_, ec)) {
+      if (e.is_directory() && e.path().filename().string().starts_with("radaruv-ruro-upload-"))
+        return e.path();
+    }
+    return {};
+  }
 
   // POST /api/call/<op> with exactly these headers; the status and the body.
   std::pair<int, std::string> CallWith(const httplib::Headers& headers, const std::string& op,
@@ -311,12 +448,24 @@ TEST_F(BrowserModeTest, RefusedRequestsRunNothing) {
     const auto [status, body] = CallWith(headers, "CreateTerm", TermJson());
     EXPECT_EQ(status, c.status) << c.what << ": " << body;
   }
-  // The page itself is also refused to a rebinding name, though it needs no token.
+  // Only the header counts: a token in the address would leak through logs and history.
+  for (const std::string& query : {"?token=" + token_, "?Authorization=Bearer%20" + token_}) {
+    auto call = client_->Post("/api/call/CreateTerm" + query, TermJson(), "application/json");
+    ASSERT_TRUE(call) << query;
+    EXPECT_EQ(call->status, 401) << query;
+    auto upload = client_->Post("/api/upload" + query + "&name=logo.png", "png", "application/octet-stream");
+    ASSERT_TRUE(upload) << query;
+    EXPECT_EQ(upload->status, 401) << query;
+  }
+  // The page itself is also refused to a rebinding name, though it needs no token,
+  // and so is a request naming no host at all.
   auto page = client_->Get("/", {{"Host", "evil.example"}});
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 403);
+  EXPECT_EQ(StatusOf(Raw("GET / HTTP/1.0\r\n\r\n")), 403);
 
   EXPECT_EQ(Ok("ListTerms", Json::array()), Json::array()) << "a refused CreateTerm created a term";
+  EXPECT_EQ(Ok("PickAndSaveImage", {"logo"}), "") << "a refused upload answered the open dialog";
 }
 
 TEST_F(BrowserModeTest, OwnHostAndOriginNamesAreAccepted) {
@@ -373,6 +522,234 @@ TEST_F(BrowserModeTest, ServesTheEmbeddedPageFiles) {
     ASSERT_TRUE(res) << path;
     EXPECT_EQ(res->status, 404) << path;
   }
+}
+
+// Only the embedded page files are ever served: a path that climbs out, however it
+// is spelt, names no page file. The paths go over a raw socket, since a client
+// library may tidy them up first.
+TEST_F(BrowserModeTest, PathsThatClimbOutServeNothing) {
+  const std::string secret = "not a page file: " + token_;
+  std::ofstream(tmp_.path() / "secret.txt") << secret;
+  // From the program's working folder, whatever it is, this many steps up reach "/".
+  const std::string target = (tmp_.path() / "secret.txt").string().substr(1);
+  const auto spelt = [&](std::string_view up, std::string_view separator) {
+    std::string path = "/";
+    for (int i = 0; i < 32; ++i) path += up;
+    for (char c : target) {
+      if (c == '/') {
+        path += separator;
+      } else {
+        path += c;
+      }
+    }
+    return path;
+  };
+  const std::vector<std::string> paths = {
+      spelt("../", "/"),
+      spelt("%2e%2e/", "/"),
+      spelt("%2E%2E%2F", "%2F"),
+      spelt("..%2f", "%2f"),
+      spelt("..\\", "\\"),
+      spelt("..%5c", "%5c"),
+      "//" + target,
+      "/%2f" + target,
+      "/src/../../../../../../../../../../../../" + target,
+      "/src/%2e%2e/index.html",
+      "/./index.html",
+      "/index.html%00.png",
+      "/index.html/",
+      "/.git/config",
+      "/../CMakeLists.txt",
+      "http://evil.example/" + target,
+  };
+  for (const std::string& path : paths) {
+    for (const char* method : {"GET", "HEAD"}) {
+      const std::string answer =
+          Raw(fmt::format("{} {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n\r\n", method, path, Self()));
+      EXPECT_EQ(StatusOf(answer), 404) << method << " " << path << "\n" << answer;
+      EXPECT_EQ(answer.find("not a page file"), std::string::npos) << method << " " << path;
+    }
+  }
+}
+
+// httplib limits only a declared Content-Length, so a body sent chunked, or one that
+// runs until the connection closes, is refused before a byte of it is read.
+TEST_F(BrowserModeTest, BodiesWithoutADeclaredLengthAreRefusedUnread) {
+  const std::string png = "\x89PNG\r\n\x1a\n";
+  const std::string chunked =
+      fmt::format("Transfer-Encoding: chunked\r\n\r\n{:x}\r\n{}\r\n0\r\n\r\n", png.size(), png);
+  static const struct {
+    const char* what;
+    const char* target;
+    bool with_token;
+    bool chunked;  // else no length at all
+  } kCases[] = {
+      {"chunked upload", "/api/upload?name=logo.png", true, true},
+      {"upload without a length", "/api/upload?name=logo.png", true, false},
+      {"chunked call", "/api/call/CreateTerm", true, true},
+      {"chunked body to a page path", "/index.html", false, true},
+      {"page path without a length", "/index.html", false, false},
+  };
+  for (const auto& c : kCases) {
+    std::string request =
+        fmt::format("POST {} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n", c.target, Self());
+    if (c.with_token) request += "Authorization: Bearer " + token_ + "\r\n";
+    request += c.chunked ? chunked
+                         : "\r\n" + (std::string_view(c.target).starts_with("/api/call") ? TermJson() : png);
+    const std::string answer = Raw(request);
+    EXPECT_EQ(StatusOf(answer), 411) << c.what << "\n" << answer;
+    EXPECT_THAT(answer, HasSubstr(R"({"error":"the request body needs a Content-Length header"})")) << c.what;
+  }
+  EXPECT_EQ(Ok("ListTerms", Json::array()), Json::array());
+  EXPECT_EQ(Ok("PickAndSaveImage", {"logo"}), "") << "a refused upload answered the open dialog";
+}
+
+// The body goes over a raw socket: the client library's own copies of 64 MB are slow
+// enough under a sanitizer for the server's read timeout to end the request first.
+TEST_F(BrowserModeTest, BodiesOverTheLimitAre413AndChangeNothing) {
+  ASSERT_EQ(Upload("earlier.png", "\x89PNG\r\n\x1a\n"), 200);
+  constexpr std::size_t kLimit = std::size_t{64} << 20;
+  std::string oversized = TermJson();
+  oversized.insert(1, kLimit + 1 - oversized.size(), ' ');  // still a valid call, one byte too long
+  for (const char* target : {"/api/call/CreateTerm", "/api/upload?name=huge.png"}) {
+    RawConnection conn(port_);
+    ASSERT_TRUE(
+        conn.Send(fmt::format("POST {} HTTP/1.1\r\nHost: {}\r\nAuthorization: Bearer {}\r\n"
+                              "Content-Length: {}\r\nConnection: close\r\n\r\n",
+                              target, Self(), token_, oversized.size())));
+    ASSERT_TRUE(conn.Send(oversized)) << target;
+    const auto answer = conn.ReadToEnd();
+    ASSERT_TRUE(answer) << target;
+    EXPECT_EQ(StatusOf(*answer), 413) << target << "\n" << *answer;
+  }
+  EXPECT_EQ(Ok("ListTerms", Json::array()), Json::array());
+  EXPECT_EQ(Ok("PickAndSaveImage", {"logo"}), (data_ / "assets" / "logo.png").string())
+      << "the earlier upload no longer answers the open dialog";
+  EXPECT_FALSE(fs::exists(UploadDir() / "huge.png"));
+}
+
+// Whatever name the page sends, the upload lands in its own folder under the last
+// part of that name.
+TEST_F(BrowserModeTest, UploadNameCannotPlaceTheFileOutsideItsFolder) {
+  const std::string outside = (tmp_.path() / "escaped.png").string();
+  std::string absolute;  // the outside path, escaped for the query
+  for (char c : outside) absolute += c == '/' ? std::string("%2F") : std::string(1, c);
+  const struct {
+    std::string encoded_name;
+    std::string lands_as;
+  } kCases[] = {
+      {"..%5C..%5Cevil%5Clogo.png", "logo.png"},
+      {"%2e%2e%2f%2e%2e%2fevil%2fseal.png", "seal.png"},
+      {"..%2F..%2Fevil%5C..%2Fmixed.png", "mixed.png"},
+      {absolute, "escaped.png"},
+      {"C%3A%5CUsers%5Cama%5Cphoto.jpg", "photo.jpg"},
+      {"evil%2F..", "upload"},
+      {"..", "upload"},
+      {"", "upload"},
+      {"line%0Abreak%00.png", "linebreak.png"},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = "bytes for " + c.encoded_name;
+    ASSERT_EQ(Upload(c.encoded_name, bytes), 200) << c.encoded_name;
+    const fs::path dir = UploadDir();
+    ASSERT_FALSE(dir.empty());
+    std::ifstream in(dir / c.lands_as, std::ios::binary);
+    const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, bytes) << c.encoded_name;
+    for (const auto& e : fs::recursive_directory_iterator(uploads_tmp_)) {
+      EXPECT_TRUE(e.path() == dir || e.path().parent_path() == dir) << c.encoded_name << ": " << e.path();
+    }
+  }
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_FALSE(fs::exists(tmp_.path() / "evil"));
+  EXPECT_FALSE(fs::exists(uploads_tmp_ / "evil"));
+}
+
+// A client that stops in the middle of its request holds a worker only until the
+// read times out, and others are served meanwhile.
+TEST_F(BrowserModeTest, UnfinishedRequestsAreTimedOutWhileOthersAreServed) {
+  RawConnection in_headers(port_), in_body(port_);
+  ASSERT_TRUE(in_headers.Send(fmt::format("GET / HTTP/1.1\r\nHost: {}\r\nAccept: te", Self())));
+  ASSERT_TRUE(
+      in_body.Send(fmt::format("POST /api/call/CreateTerm HTTP/1.1\r\nHost: {}\r\nAuthorization: Bearer "
+                               "{}\r\nContent-Length: 1000\r\n\r\n[{{\"AcademicYear\"",
+                               Self(), token_)));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(Ok("ListTerms", Json::array()), Json::array());
+    auto page = client_->Get("/");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+  }
+  EXPECT_TRUE(in_headers.Waiting() && in_body.Waiting()) << "the others waited for the unfinished requests";
+
+  for (RawConnection* conn : {&in_headers, &in_body}) {
+    const auto answer = conn->ReadToEnd(30s);
+    ASSERT_TRUE(answer) << "an unfinished request kept its connection open";
+    EXPECT_NE(StatusOf(*answer), 200) << *answer;
+  }
+  EXPECT_EQ(Ok("ListTerms", Json::array()), Json::array());
+}
+
+// The page sends its calls in parallel; each runs on a server thread of its own,
+// here while a class's cards are drawn ahead on other cores for the ZIP.
+TEST_F(BrowserModeTest, ParallelCallsAreServedWhileCardsAreDrawnAhead) {
+  // A 4×4 PNG for the school's logo, drawn on every card at once.
+  static const std::string kLogo(
+      "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x04\x00\x00\x00\x04\x08"
+      "\x02"
+      "\x00\x00\x00\x26\x93\x09\x29\x00\x00\x00\x10\x49\x44\x41\x54\x78\xda\x63\x38\x60\x60\x00\x47\x0c\xc4"
+      "\x71"
+      "\x00\xdd\x43\x12\x01\x68\x74\x0d\xce\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
+      73);
+  ASSERT_EQ(Upload("crest.png", kLogo), 200);
+  Json settings = Ok("GetSettings", Json::array());
+  settings["School"]["LogoPath"] = Ok("PickAndSaveImage", {"logo"});
+  Ok("SaveSettings", Json::array({settings}));
+  Ok("CreateTerm", Json::parse(TermJson()));
+  Ok("SetCurrentTerm", {"2025/2026 Term 1"});
+  std::string sheet = "StudentID,StudentName,ClassScore,ExamScore\n";
+  for (int i = 1; i <= 6; ++i) sheet += fmt::format("S{},Learner {},{},{}\n", i, i, 20 + i, 40 + i);
+  Ok("CommitImport", {sheet, "JHS 1", "Mathematics", "", true});
+
+  constexpr int kClients = 6;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      httplib::Client client("127.0.0.1", port_);
+      client.set_read_timeout(30s);
+      const auto call = [&](const std::string& op, const Json& args) {
+        auto res = client.Post("/api/call/" + op, Auth(), args.dump(), "application/json");
+        if (!res || res->status != 200) failures.fetch_add(1);
+      };
+      for (int round = 0; round < 4; ++round) {
+        switch (c % 3) {
+          case 0:
+            call("GenerateClassReportCardsZip", {"JHS 1"});
+            break;
+          case 1:
+            call("SaveStudentTermMeta", {{{"StudentID", fmt::format("S{}", c)}, {"DaysPresent", round}}});
+            call("GetReportCard", {fmt::format("S{}", c)});
+            break;
+          case 2:
+            call("GetClassSummary", {"JHS 1"});
+            call("GetSettings", Json::array());
+            break;
+        }
+      }
+    });
+  }
+  for (auto& t : clients) t.join();
+  EXPECT_EQ(failures.load(), 0);
+
+  std::vector<fs::path> exports;
+  for (const auto& e : fs::directory_iterator(data_ / "exports")) exports.push_back(e.path());
+  ASSERT_EQ(exports.size(), 1u);
+  EXPECT_EQ(exports[0].extension(), ".zip");
+  std::ifstream zip(exports[0], std::ios::binary);
+  std::string magic(4, '\0');
+  zip.read(magic.data(), 4);
+  EXPECT_EQ(magic, "PK\x03\x04");
 }
 
 TEST_F(BrowserModeTest, UploadAnswersTheNextOpenDialogOnce) {
@@ -464,6 +841,38 @@ TEST_F(BrowserModeTest, BusyPortStopsASecondServer) {
   EXPECT_EQ(second.out(), "");
 }
 
+// However it is started, the program listens on 127.0.0.1 alone: no other address,
+// no IPv6 socket, so nothing beyond this machine can reach it.
+TEST(LoopbackOnlyTest, EveryWayOfStartingListensOn127001Only) {
+  const std::string port = std::to_string(FreePort());
+  static const std::regex kServing(R"(radaruv Ruro is serving at http://127\.0\.0\.1:([0-9]+)/\?token=)");
+  const struct {
+    std::vector<std::string> args;  // the data folder is added
+    std::vector<std::string> env;
+  } kCases[] = {
+      {{"--serve", "--port", "0"}, {}},
+      {{"--port", "0", "--serve"}, {}},
+      {{"--serve", "--port", port}, {}},
+      {{"--port", "0"}, {"DISPLAY=", "WAYLAND_DISPLAY="}},  // no display: browser mode by itself
+  };
+  for (const auto& c : kCases) {
+    const std::string what = fmt::format("{}", fmt::join(c.args, " "));
+    TempDir tmp;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--data-dir", (tmp.path() / "data").string()});
+    Child child(args, c.env);
+    ASSERT_TRUE(child.started()) << what;
+    const auto line = child.ReadLine();
+    ASSERT_TRUE(line) << what << ": " << child.err();
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(*line, m, kServing)) << what << ": " << *line;
+    const int bound = std::stoi(m[1].str());
+    EXPECT_EQ(ListeningAddresses(child.pid()),
+              std::vector<std::string>{fmt::format("0100007F:{:04X}", bound)})
+        << what;
+  }
+}
+
 TEST(CommandLineTest, ExitStatusAndOutput) {
   TempDir tmp;
   const std::string data = (tmp.path() / "data").string();
@@ -490,6 +899,12 @@ TEST(CommandLineTest, ExitStatusAndOutput) {
       {{"--serve", "--port"}, 2, "", "radaruv-ruro: --port needs a value\n"},
       {{"--data-dir"}, 2, "", "radaruv-ruro: --data-dir needs a value\n"},
       {{"--serve", "--verbose"}, 2, "", "radaruv-ruro: unknown argument --verbose\n"},
+      // No option chooses the address: browser mode is for this machine alone.
+      {{"--serve", "--host", "0.0.0.0"}, 2, "", "radaruv-ruro: unknown argument --host\n"},
+      {{"--serve", "--port", "0.0.0.0:8080"},
+       2,
+       "",
+       "radaruv-ruro: --port takes a number from 0 to 65535, not 0.0.0.0:8080\n"},
   };
   for (const auto& c : kCases) {
     const std::string what = fmt::format("{}", fmt::join(c.args, " "));
