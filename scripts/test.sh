@@ -35,6 +35,41 @@ else
   failed=1
 fi
 
+# ThreadSanitizer over the code that runs in parallel: calls through the bridge from
+# many threads, report cards drawn ahead for a ZIP and pictures decoded on every core,
+# and browser mode (the real program and its server threads). Reports go to files,
+# since the browser tests hold the program's own output; any report fails the stage.
+tsan_reports=$(mktemp -d)
+tsan_options="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/tsan.supp log_path=$tsan_reports/report"
+if cmake --preset tsan >/dev/null && cmake --build --preset tsan; then
+  tsan_tests=0
+  tsan_failed=0
+  for run in "app/app_test ConcurrencyTest.*:ExportsTest.*" \
+             "pdf/pdf_layout_test ReportCardPictureTest.*" \
+             "browser/browser_test *"; do
+    read -r binary filter <<<"$run"
+    if TSAN_OPTIONS="$tsan_options" "build/tsan/tests/$binary" --gtest_filter="$filter" 2>&1 | tee "$log"; then
+      tsan_tests=$((tsan_tests + $(grep -oE '^\[  PASSED  \] [0-9]+' "$log" | grep -oE '[0-9]+$')))
+    else
+      tsan_failed=1
+    fi
+  done
+  if compgen -G "$tsan_reports/report.*" >/dev/null; then
+    cat "$tsan_reports"/report.*
+    tsan_failed=1
+  fi
+  if ((tsan_failed)); then
+    summary+=("ThreadSanitizer tests FAILED ($(compgen -G "$tsan_reports/report.*" | wc -l) reports)")
+    failed=1
+  else
+    summary+=("$tsan_tests ThreadSanitizer tests (bridge, exports, pictures, browser mode)")
+  fi
+else
+  summary+=("ThreadSanitizer build FAILED")
+  failed=1
+fi
+rm -rf "$tsan_reports"
+
 joined=$(printf '%s, ' "${summary[@]}")
 joined=${joined%, }
 if ((failed)); then
