@@ -186,6 +186,11 @@ export const PreviewPromotion = (mappings, sourceTermKey) => call('PreviewPromot
 export const CommitPromotion = (mappings, sourceTermKey, overrides) =>
   call('CommitPromotion', [mappings, sourceTermKey, overrides]);
 
+// Backups, named by the Name of a listed one.
+export const ListBackups = () => call('ListBackups', []);
+export const BackUpNow = () => call('BackUpNow', []);
+export const RestoreBackup = (name) => call('RestoreBackup', [name]);
+
 // Images. The pickers must be called straight from a click handler: browser mode opens a file chooser.
 export const PickAndSaveImage = (purpose) => transport.pickAndCall('PickAndSaveImage', [purpose]);
 export const PickAndSaveStudentPhoto = (studentId) => transport.pickAndCall('PickAndSaveStudentPhoto', [studentId]);

@@ -18,6 +18,7 @@ export const SETTINGS_SECTIONS = [
   { key: 'classes', caption: 'Classes' },
   { key: 'terms', caption: 'Terms' },
   { key: 'promotion', caption: 'Promotion' },
+  { key: 'backups', caption: 'Backups' },
 ];
 
 /** One <option> per choice, the choice as value; "" shows as "(not set)"; the one equal to current is selected. */

@@ -51,9 +51,15 @@ Result<void> App::Startup(const std::string& data_dir) {
                             made.error().message()));
   }
   app_data_dir_ = data_dir;
-  auto db = store::Open((fs::path(data_dir) / "radaruv-ruro.db").string());
+  const fs::path db_path = fs::path(data_dir) / kDatabaseFile;
+  // A database created by this start holds nothing worth a copy.
+  std::error_code ec;
+  const auto old_size = fs::file_size(db_path, ec);
+  const bool had_data = !ec && old_size > 0;
+  auto db = store::Open(db_path.string());
   if (!db) return Fail(fmt::format("radaruv Ruro: could not open database: {}", db.error().message()));
   db_ = std::move(*db);
+  if (had_data) dailyBackup();
   return {};
 }
 

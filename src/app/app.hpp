@@ -8,20 +8,41 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/dialogs.hpp"
 #include "app/records.hpp"
 #include "base/error.hpp"
+#include "base/time_text.hpp"
 #include "importer/importer.hpp"
+#include "models/json.hpp"
 #include "models/models.hpp"
 #include "store/db.hpp"
 
 namespace ruro::app {
 
 class Bridge;
+
+// The database's file name in the data folder.
+inline constexpr const char* kDatabaseFile = "radaruv-ruro.db";
+
+// A backup as the page lists it. Name is its folder's name in the data folder's
+// backups folder ("2026-12-15 22-30-05 before promotion"), the only way to name it
+// in a call; When is the local time in that name; Reason is the name's rest
+// ("first start of the day", "before promotion", "by hand", "before restore");
+// Size counts the database copy and its pictures, in bytes.
+struct BackupInfo {
+  std::string Name;
+  Timestamp When;
+  std::string Reason;
+  std::int64_t Size = 0;
+  friend bool operator==(const BackupInfo&, const BackupInfo&) = default;
+};
+RURO_JSON_RECORD(BackupInfo, Name, When, Reason, Size)
 
 // The folder the program keeps its data in: `radaruv-ruro` in the user's
 // configuration folder ($XDG_CONFIG_HOME, else ~/.config), or in the working
@@ -34,7 +55,9 @@ class App {
   ~App();
 
   // Creates data_dir (mode 0755, parents included) and opens its database. The
-  // messages are those shown to the user before the program stops.
+  // messages are those shown to the user before the program stops. The first start
+  // of a day backs up a database that already held data; a failure of that backup
+  // is written to stderr and does not stop the start.
   Result<void> Startup(const std::string& data_dir);
   // Closes the database; no operation may run afterwards.
   void Shutdown();
@@ -66,7 +89,8 @@ class App {
   Result<std::vector<models::StudentSummary>> GetClassSummary(std::string class_name);
   Result<ReportCardData> GetReportCard(std::string student_id);
 
-  // Year-end promotion by the statuses recorded in term_key.
+  // Year-end promotion by the statuses recorded in term_key. A commit backs up the
+  // database first and is refused, changing nothing, when that backup fails.
   Result<PromotionPreview> PreviewPromotion(std::vector<PromotionMapping> mappings, std::string term_key);
   Result<PromotionOutcome> CommitPromotion(std::vector<PromotionMapping> mappings, std::string term_key,
                                            std::vector<PromotionOverride> overrides);
@@ -81,6 +105,15 @@ class App {
   Result<std::string> PickAndSaveImage(std::string purpose);
   Result<std::string> PickAndSaveStudentPhoto(std::string student_id);
   Result<std::string> ReadImageAsDataURI(std::string path);
+
+  // Backups: whole copies of the database with the pictures it names, one folder
+  // each under <data folder>/backups, newest first; the newest 30 are kept.
+  // RestoreBackup takes a name from the list only, checks that copy, backs up the
+  // current data ("before restore"), then puts the copy's data and pictures back
+  // (pictures of the same name are replaced, others stay).
+  Result<std::vector<BackupInfo>> ListBackups();
+  Result<BackupInfo> BackUpNow();
+  Result<void> RestoreBackup(std::string name);
 
   // Internal steps shared by the operations and the document exports.
   Result<models::Term> currentTermOrErr();
@@ -114,9 +147,20 @@ class App {
   Result<std::string> saveDocument(const SaveFileRequest& request, std::string_view bytes,
                                    std::string_view failure_phrase);
 
+  // A new backup for reason, then the oldest beyond the kept number removed, never
+  // one named in spare. backups_mu_ is held by the caller.
+  Result<BackupInfo> writeBackup(std::string_view reason, const std::vector<std::string>& spare = {});
+  // writeBackup with backups_mu_ taken.
+  Result<BackupInfo> backUp(std::string_view reason);
+  void pruneBackups(const std::vector<std::string>& spare);
+  // The start of the day's backup, unless one was made today; failures only logged.
+  void dailyBackup();
+
   Dialogs& dialogs_;
   std::string app_data_dir_;
   std::unique_ptr<store::DB> db_;
+  // One backup or restore at a time: each reads and changes the backups folder as a whole.
+  std::mutex backups_mu_;
 };
 
 // Offers every page operation of app on bridge under its own name.

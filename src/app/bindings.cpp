@@ -30,6 +30,9 @@ void BindOperations(Bridge& bridge, App& app) {
   bridge.Bind("PickAndSaveImage", app, &App::PickAndSaveImage);
   bridge.Bind("PickAndSaveStudentPhoto", app, &App::PickAndSaveStudentPhoto);
   bridge.Bind("ReadImageAsDataURI", app, &App::ReadImageAsDataURI);
+  bridge.Bind("ListBackups", app, &App::ListBackups);
+  bridge.Bind("BackUpNow", app, &App::BackUpNow);
+  bridge.Bind("RestoreBackup", app, &App::RestoreBackup);
 }
 
 }  // namespace ruro::app

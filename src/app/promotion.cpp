@@ -73,6 +73,10 @@ Result<PromotionOutcome> App::CommitPromotion(std::vector<PromotionMapping> mapp
         break;
     }
   }
+  // Promotion moves a whole school at once and has no undo: without a copy of the state before it, none.
+  if (auto saved = backUp("before promotion"); !saved) {
+    return Wrap("promotion refused, nothing changed: the backup before it failed", saved.error());
+  }
   auto moved = db_->PromoteStudents(moves);
   if (!moved) return Fail(moved.error());
   return outcome;

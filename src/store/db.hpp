@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -136,6 +137,17 @@ class DB {
   Result<std::int64_t> UpsertDispositionRecords(const std::vector<models::DispositionRecord>& records,
                                                 const std::string& term_key);
 
+  // Backups. BackupTo writes a consistent copy of the whole database to a new file
+  // at path: one file on its own (no journal beside it), taken while no other
+  // operation runs. RestoreFrom refuses, with the reason for the user, a copy that
+  // cannot be read, is damaged (PRAGMA integrity_check) or is not a database of
+  // this program; otherwise it runs before_replace (the caller's last word: its
+  // failure refuses the restore), then makes the copy's content this database's
+  // in one step no operation sees half done, and upgrades it as Open does (a copy
+  // may predate a column). The copy is opened read-only and left as it is.
+  Result<void> BackupTo(const std::string& path);
+  Result<void> RestoreFrom(const std::string& path, const std::function<Result<void>()>& before_replace);
+
  private:
   friend Result<std::unique_ptr<DB>> Open(const std::string& path);
   explicit DB(sqlite3* conn) : conn_(conn) {}
@@ -159,5 +171,9 @@ class DB {
   std::mutex mu_;
   sqlite3* conn_ = nullptr;
 };
+
+// The picture files the database at path names (the school's logo, signature and
+// stamp, the class teachers' signatures, the learners' photos), each once.
+Result<std::vector<std::string>> PicturePaths(const std::string& path);
 
 }  // namespace ruro::store

@@ -41,7 +41,10 @@ TEST_F(BridgeTest, OffersEveryPageOperation) {
                          "CommitPromotion",
                          "PickAndSaveImage",
                          "PickAndSaveStudentPhoto",
-                         "ReadImageAsDataURI"}) {
+                         "ReadImageAsDataURI",
+                         "ListBackups",
+                         "BackUpNow",
+                         "RestoreBackup"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), op), names.end()) << op;
   }
   // Internal steps are never reachable from the page.
@@ -221,7 +224,8 @@ TEST(StartupTest, SecondStartOverTheSameFolderChangesNothing) {
     app.Shutdown();
   }
   EXPECT_EQ(ReadFile(dir / "radaruv-ruro.db"), before) << "a second start rewrote the database";
-  EXPECT_EQ(FileNames(dir), std::vector<std::string>{"radaruv-ruro.db"});
+  // Beside the database only the day's backup, which the second start made.
+  EXPECT_EQ(FileNames(dir), (std::vector<std::string>{"backups", "radaruv-ruro.db"}));
   App app(dialogs);
   ASSERT_TRUE(app.Startup(dir.string()));
   Bridge bridge;

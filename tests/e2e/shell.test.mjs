@@ -244,6 +244,7 @@ describe('the page in browser mode', () => {
         'Classes',
         'Terms',
         'Promotion',
+        'Backups',
       ]);
       assert.equal(await page.locator('.subtab.active').getAttribute('data-section'), 'school');
       const panel = await page.locator('#tab-content .panel').first().elementHandle();

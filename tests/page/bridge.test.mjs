@@ -34,6 +34,9 @@ const OPERATIONS = [
   ['PickAndSaveImage', ['logo']],
   ['PickAndSaveStudentPhoto', ['S1']],
   ['ReadImageAsDataURI', ['/data/assets/logo.png']],
+  ['ListBackups', []],
+  ['BackUpNow', []],
+  ['RestoreBackup', ['2026-12-15 22-30-05 before promotion']],
 ];
 
 // A fetch that records each request and answers from a queue (default: 200 null).

@@ -63,6 +63,7 @@ test('subtabRow marks only the active section', () => {
       ['classes', 'Classes', 'subtab'],
       ['terms', 'Terms', 'subtab active'],
       ['promotion', 'Promotion', 'subtab'],
+      ['backups', 'Backups', 'subtab'],
     ],
   );
 });

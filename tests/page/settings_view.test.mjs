@@ -1,11 +1,13 @@
 // The Settings view's bookkeeping, without a page: band and subject edits, term
-// creation's check, and what promotion sends and shows.
+// creation's check, what promotion sends and shows, and the backups' lines.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
   addScoreBand,
   addStanineBand,
+  backupLine,
+  backupMadeText,
   classSignaturePurpose,
   decimalValue,
   defaultSourceTerm,
@@ -15,10 +17,13 @@ import {
   promotionOutcomeText,
   promotionOverrides,
   removeSubject,
+  reasonText,
   renameSubject,
+  restoreQuestion,
   rowFlag,
   setCore,
   shownAction,
+  sizeText,
   targetChoices,
   termCreatedText,
   termCurrentText,
@@ -209,4 +214,40 @@ test('preview rows: grouped by source class in order of appearance, flags by sta
     assert.equal(rowFlag(r, shown), flag, `${r.StudentID} ${action}`);
   }
   assert.equal(promotionOutcomeText({ Promoted: 3, KeptBack: 2, Skipped: 0 }), '3 promoted, 2 repeated, 0 skipped.');
+});
+
+test('backup sizes: bytes, then KB, MB and GB of 1,024, one decimal below ten', () => {
+  const cases = [
+    [0, '0 bytes'],
+    [1, '1 byte'],
+    [1023, '1023 bytes'],
+    [1024, '1 KB'],
+    [1536, '1.5 KB'],
+    [10188, '9.9 KB'],
+    [10189, '10 KB'],
+    [24 * 1024 + 300, '24 KB'],
+    [1023 * 1024 + 600, '1 MB'],
+    [1.4 * 1024 * 1024, '1.4 MB'],
+    [3 * 1024 ** 3, '3 GB'],
+    [5000 * 1024 ** 3, '5000 GB'],
+    [null, '0 bytes'],
+  ];
+  for (const [bytes, want] of cases) assert.equal(sizeText(bytes), want, String(bytes));
+});
+
+test("a backup line: when in the reader's local format, why as a sentence start, size; the restore question names both", () => {
+  const backup = { Name: '2026-12-15 22-30-05 before promotion', When: '2026-12-15T22:30:05Z', Reason: 'before promotion', Size: 90112 };
+  const when = new Date('2026-12-15T22:30:05Z').toLocaleString('en-GB');
+  assert.deepEqual(backupLine(backup, 'en-GB'), { when, why: 'Before promotion', size: '88 KB' });
+  assert.equal(
+    restoreQuestion(backup, 'en-GB'),
+    `Restore the backup of ${when} (Before promotion)? Everything entered since then is replaced by the backup's copy; the current data is backed up first.`,
+  );
+  assert.equal(backupMadeText(backup, 'en-GB'), `Backup made: ${when}.`);
+  assert.deepEqual(
+    ['first start of the day', 'by hand', 'before restore', '', undefined].map(reasonText),
+    ['First start of the day', 'By hand', 'Before restore', '', ''],
+  );
+  // A time the page cannot read is shown as it came rather than as "Invalid Date".
+  assert.equal(backupLine({ ...backup, When: 'soon' }, 'en-GB').when, 'soon');
 });

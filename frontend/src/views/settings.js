@@ -1,15 +1,19 @@
-// views/settings.js: the school's configuration. Everything but terms, promotion
-// and the image files is edited in the page and stored by one "Save Settings";
-// terms are created and switched at once; promotion is previewed, then committed.
+// views/settings.js: the school's configuration. Everything but terms, promotion,
+// backups and the image files is edited in the page and stored by one "Save
+// Settings"; terms are created and switched at once; promotion is previewed, then
+// committed; a backup is restored once confirmed, and the page then starts afresh.
 
 import {
+  BackUpNow,
   CommitPromotion,
   CreateTerm,
   CurrentTerm,
   GetSettings,
+  ListBackups,
   ListTerms,
   PickAndSaveImage,
   PreviewPromotion,
+  RestoreBackup,
   SaveSettings,
   SetCurrentTerm,
   fillImageCache,
@@ -20,9 +24,13 @@ import { normalizeSettings } from '../settings.js';
 import { updateSidebar } from '../shell.js';
 import { attachSubtabs, failStatus, okStatus, showSection, statusLine } from '../status.js';
 import {
+  BACKING_UP,
   PROMOTION_ACTIONS,
+  RESTORING,
   addScoreBand,
   addStanineBand,
+  backupLine,
+  backupMadeText,
   classInfo,
   classSignaturePurpose,
   decimalValue,
@@ -34,6 +42,7 @@ import {
   promotionOverrides,
   removeSubject,
   renameSubject,
+  restoreQuestion,
   rowFlag,
   setCore,
   shownAction,
@@ -104,10 +113,16 @@ export class SettingsView {
     this.committing = false;
     // Bumped by every change of source or target, so a preview answered after one is dropped.
     this.promotionChoice = 0;
+    this.backups = [];
+    this.backupsStatus = null;
+    // The Name of the backup whose restore waits for confirmation.
+    this.restoreCandidate = null;
+    this.backingUp = false;
+    this.restoring = false;
   }
 
   async mount() {
-    const [settings, terms, current] = await Promise.all([GetSettings(), ListTerms(), CurrentTerm()]);
+    const [settings, terms, current] = await Promise.all([GetSettings(), ListTerms(), CurrentTerm(), this.readBackups()]);
     this.settings = normalizeSettings(settings);
     this.terms = terms ?? [];
     this.currentTermKey = current?.Key || null;
@@ -123,6 +138,16 @@ export class SettingsView {
 
   readImages() {
     return fillImageCache(this.imageCache, this.imagePaths());
+  }
+
+  // A list that cannot be read is reported in the Backups section; the rest of the view still works.
+  async readBackups() {
+    try {
+      this.backups = (await ListBackups()) ?? [];
+    } catch (err) {
+      this.backups = [];
+      this.backupsStatus = failStatus('read the backups', err);
+    }
   }
 
   // ---- Drawing ----
@@ -146,6 +171,7 @@ export class SettingsView {
         </div>
         ${section('terms', this.termsPanel())}
         ${section('promotion', this.promotionPanel())}
+        ${section('backups', this.backupsPanel())}
       </div>`;
     this.attach();
   }
@@ -446,6 +472,44 @@ export class SettingsView {
       </div>`;
   }
 
+  backupsPanel() {
+    const busy = this.restoring ? ' disabled' : '';
+    const rows = this.backups
+      .map((backup) => {
+        const { when, why, size } = backupLine(backup);
+        const row = `
+          <tr data-backup="${escapeHtml(backup.Name)}">
+            <td>${escapeHtml(when)}</td>
+            <td>${escapeHtml(why)}</td>
+            <td class="num">${escapeHtml(size)}</td>
+            <td class="row-action"><button type="button" class="small" data-restore="${escapeHtml(backup.Name)}"${busy}>Restore</button></td>
+          </tr>`;
+        if (backup.Name !== this.restoreCandidate) return row;
+        return `${row}
+          <tr class="restore-confirm">
+            <td colspan="4">
+              <p class="note">${escapeHtml(restoreQuestion(backup))}</p>
+              <div class="actions">
+                <button type="button" class="primary" data-action="confirm-restore"${busy}>${this.restoring ? RESTORING : 'Confirm Restore'}</button>
+                <button type="button" data-action="cancel-restore"${busy}>Cancel</button>
+              </div>
+            </td>
+          </tr>`;
+      })
+      .join('');
+    const list = this.backups.length
+      ? `<div class="table-scroll" data-scroll="backups"><table class="history-table backup-table">
+          <thead><tr><th>When</th><th>Why</th><th class="num">Size</th><th></th></tr></thead>
+          <tbody>${rows}</tbody></table></div>`
+      : '<p class="hint">No backups yet.</p>';
+    return `
+      <h2>Backups</h2>
+      <p class="hint">A copy of all the school's data and pictures is kept at the first start of each day, before every promotion, and whenever you press "Back up now"; the newest 30 are kept. Restoring one replaces everything entered since it was made.</p>
+      <div class="actions"><button type="button" data-action="back-up-now"${this.backingUp ? ' disabled' : ''}>${this.backingUp ? BACKING_UP : 'Back up now'}</button></div>
+      ${list}
+      ${statusLine(this.backupsStatus)}`;
+  }
+
   // ---- Handlers ----
 
   attach() {
@@ -567,6 +631,19 @@ export class SettingsView {
       this.render();
     });
     each('[data-action="confirm-promotion"]', 'click', (el) => this.confirmPromotion(el));
+
+    // Backups.
+    each('[data-action="back-up-now"]', 'click', (el) => this.backUpNow(el));
+    each('[data-restore]', 'click', (el) => {
+      this.restoreCandidate = el.dataset.restore;
+      this.backupsStatus = null;
+      this.render();
+    });
+    each('[data-action="cancel-restore"]', 'click', () => {
+      this.restoreCandidate = null;
+      this.render();
+    });
+    each('[data-action="confirm-restore"]', 'click', (el) => this.restore(el));
   }
 
   /** Sets the save bar's status, in place: typing elsewhere is not interrupted by a redraw. */
@@ -708,6 +785,47 @@ export class SettingsView {
     } finally {
       this.committing = false;
     }
+    // The commit made a backup first.
+    await this.readBackups();
     this.render();
+  }
+
+  async backUpNow(button) {
+    if (this.backingUp) return;
+    this.backingUp = true;
+    button.disabled = true;
+    button.textContent = BACKING_UP;
+    let status;
+    try {
+      status = okStatus(backupMadeText(await BackUpNow()));
+    } catch (err) {
+      status = failStatus('back up', err);
+    }
+    await this.readBackups();
+    this.backingUp = false;
+    this.backupsStatus = status;
+    this.render();
+  }
+
+  async restore(button) {
+    const name = this.restoreCandidate;
+    if (!name || this.restoring) return;
+    this.restoring = true;
+    for (const b of this.root.querySelectorAll('[data-restore], [data-action="cancel-restore"]')) b.disabled = true;
+    button.disabled = true;
+    button.textContent = RESTORING;
+    try {
+      await RestoreBackup(name);
+    } catch (err) {
+      // The current data may have been backed up before the restore failed.
+      await this.readBackups();
+      this.restoring = false;
+      this.restoreCandidate = null;
+      this.backupsStatus = failStatus('restore', err);
+      this.render();
+      return;
+    }
+    // Every view read data the restore replaced: start the page afresh over it.
+    globalThis.location.reload();
   }
 }

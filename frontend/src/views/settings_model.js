@@ -1,6 +1,8 @@
 // The Settings view's bookkeeping without the DOM: the records it sends, the
-// edits of bands, subjects and classes, term creation's one check, and the
-// promotion requests and texts. Node tests it directly.
+// edits of bands, subjects and classes, term creation's one check, the
+// promotion requests and texts, and the backups' lines. Node tests it directly.
+
+import { localDateTime } from '../roster.js';
 
 /** Decimal input: the number typed, 0 when empty or not a number. */
 export function decimalValue(text) {
@@ -144,3 +146,45 @@ export function groupPreviewRows(rows) {
 /** "N promoted, N repeated, N skipped." */
 export const promotionOutcomeText = (outcome) =>
   `${outcome.Promoted} promoted, ${outcome.KeptBack} repeated, ${outcome.Skipped} skipped.`;
+
+/** Button captions while a backup or a restore runs. */
+export const BACKING_UP = 'Backing up…';
+export const RESTORING = 'Restoring…';
+
+const SIZE_UNITS = ['KB', 'MB', 'GB'];
+
+/** A size in bytes as people read it: "512 bytes", "8.5 KB", "24 KB", "1.4 MB" (1 KB = 1,024 bytes). */
+export function sizeText(bytes) {
+  const n = Number(bytes) || 0;
+  if (n < 1024) return n === 1 ? '1 byte' : `${n} bytes`;
+  let value = n / 1024;
+  let unit = 0;
+  // A value that would round to 1024 shows in the next unit.
+  while (value >= 1023.5 && unit < SIZE_UNITS.length - 1) {
+    value /= 1024;
+    unit += 1;
+  }
+  // One decimal below ten, where it still tells sizes apart.
+  const shown = value < 9.95 ? Math.round(value * 10) / 10 : Math.round(value);
+  return `${shown} ${SIZE_UNITS[unit]}`;
+}
+
+/** Why a backup was made, as a sentence start: "before promotion" → "Before promotion". */
+export function reasonText(reason) {
+  const text = String(reason ?? '');
+  return text.charAt(0).toUpperCase() + text.slice(1);
+}
+
+/** What a backup's row shows: when (the reader's local format), why and how big. */
+export function backupLine(backup, locale) {
+  return { when: localDateTime(backup.When, locale), why: reasonText(backup.Reason), size: sizeText(backup.Size) };
+}
+
+/** The question a restore asks before it replaces the school's data. */
+export function restoreQuestion(backup, locale) {
+  const { when, why } = backupLine(backup, locale);
+  return `Restore the backup of ${when} (${why})? Everything entered since then is replaced by the backup's copy; the current data is backed up first.`;
+}
+
+/** "Backup made: <when>." */
+export const backupMadeText = (backup, locale) => `Backup made: ${backupLine(backup, locale).when}.`;
