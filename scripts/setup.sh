@@ -13,6 +13,9 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # page tests: a browser to drive, and a display for the window test
   chromium xvfb xauth sqlite3
+  # fuzzing: clang 16 (14 cannot compile libstdc++ 12's <expected>), its libFuzzer and
+  # sanitizer runtimes, and the llvm-symbolizer that turns a finding's stack into lines
+  clang-16 libclang-rt-16-dev llvm-16
 )
 # The machine may bring its own Node.js; Debian's is the fallback.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi

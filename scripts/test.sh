@@ -70,6 +70,14 @@ else
 fi
 rm -rf "$tsan_reports"
 
+# Fuzzing: every libFuzzer target for 30 s from its seed corpus, in its own clang build.
+if bash scripts/fuzz.sh 30 2>&1 | tee "$log"; then
+  summary+=("$(grep -oE '^FUZZ PASSED: [0-9]+ targets' "$log" | grep -oE '[0-9]+') fuzz targets 30 s each")
+else
+  summary+=("fuzzing FAILED ($(grep -oE 'FUZZ FAILED: .*' "$log" | sed 's/^FUZZ FAILED: //'))")
+  failed=1
+fi
+
 joined=$(printf '%s, ' "${summary[@]}")
 joined=${joined%, }
 if ((failed)); then

@@ -4,22 +4,15 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
 
+#include "fuzz_support.hpp"
 #include "importer/importer.hpp"
 #include "importer/text.hpp"
 
-namespace {
-
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace ruro::importer;
+  using ruro::fuzz::Check;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   constexpr double kClassMax = 40;
   constexpr double kExamMax = 60;
