@@ -99,6 +99,23 @@ std::string Deflate(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
+// Shrink for RGBA pixels: averaged with alpha as weight, so transparent pixels'
+// colour does not bleed in.
+std::vector<std::uint8_t> ShrinkRgba(std::vector<std::uint8_t> px, int sw, int sh, int dw, int dh) {
+  for (std::size_t i = 0, n = static_cast<std::size_t>(sw) * sh; i < n; ++i) {
+    const unsigned a = px[i * 4 + 3];
+    for (int c = 0; c < 3; ++c) px[i * 4 + c] = static_cast<std::uint8_t>((px[i * 4 + c] * a + 127) / 255);
+  }
+  px = Shrink(px, sw, sh, 4, dw, dh);
+  for (std::size_t i = 0, n = static_cast<std::size_t>(dw) * dh; i < n; ++i) {
+    const unsigned a = px[i * 4 + 3];
+    for (int c = 0; c < 3 && a != 0; ++c) {
+      px[i * 4 + c] = static_cast<std::uint8_t>(std::min(255u, (px[i * 4 + c] * 255u + a / 2) / a));
+    }
+  }
+  return px;
+}
+
 // Raw RGB or RGBA pixels to a Picture: reduced to fit, alpha dropped when the
 // picture is fully opaque and kept as a separate plane otherwise.
 std::shared_ptr<Picture> FromPixels(std::vector<std::uint8_t> px, int w, int h, int channels, int max_w,
@@ -116,25 +133,9 @@ std::shared_ptr<Picture> FromPixels(std::vector<std::uint8_t> px, int w, int h, 
   }
   const Size fit = FitWithin(w, h, max_w, max_h);
   if (fit.w != w || fit.h != h) {
-    // Averaged with alpha as weight, so transparent pixels' colour does not bleed in.
-    if (alpha) {
-      for (std::size_t i = 0; i < count; ++i) {
-        const unsigned a = px[i * 4 + 3];
-        for (int c = 0; c < 3; ++c)
-          px[i * 4 + c] = static_cast<std::uint8_t>((px[i * 4 + c] * a + 127) / 255);
-      }
-    }
-    px = Shrink(px, w, h, channels, fit.w, fit.h);
+    px = alpha ? ShrinkRgba(std::move(px), w, h, fit.w, fit.h) : Shrink(px, w, h, channels, fit.w, fit.h);
     w = fit.w;
     h = fit.h;
-    if (alpha) {
-      for (std::size_t i = 0, n = static_cast<std::size_t>(w) * h; i < n; ++i) {
-        const unsigned a = px[i * 4 + 3];
-        for (int c = 0; c < 3 && a != 0; ++c) {
-          px[i * 4 + c] = static_cast<std::uint8_t>(std::min(255u, (px[i * 4 + c] * 255u + a / 2) / a));
-        }
-      }
-    }
   }
   auto picture = std::make_shared<Picture>();
   picture->width = w;
@@ -230,9 +231,12 @@ std::shared_ptr<Picture> DecodeGif(const std::string& data, int max_w, int max_h
     const ColorMapObject* colors = desc.ColorMap != nullptr ? desc.ColorMap : gif->SColorMap;
     if (colors == nullptr || !SaneSize(desc.Width, desc.Height) || desc.Left < 0 || desc.Top < 0)
       return nullptr;
-    const long long screen_w = std::max<long long>(gif->SWidth, 0LL + desc.Left + desc.Width);
-    const long long screen_h = std::max<long long>(gif->SHeight, 0LL + desc.Top + desc.Height);
-    if (!SaneSize(screen_w, screen_h)) return nullptr;
+    // The logical screen, grown to hold a frame larger than itself. A frame placed
+    // beyond the screen's edge (a damaged file) is moved back inside rather than the
+    // screen grown to reach it, which a few header bytes could make huge.
+    const int fw = desc.Width, fh = desc.Height;
+    const int w = std::max(gif->SWidth, fw), h = std::max(gif->SHeight, fh);
+    if (!SaneSize(w, h)) return nullptr;
 
     std::vector<GifPixelType> indices(static_cast<std::size_t>(desc.Width) * desc.Height);
     const auto read_row = [&](int row) {
@@ -252,22 +256,37 @@ std::shared_ptr<Picture> DecodeGif(const std::string& data, int max_w, int max_h
       }
     }
 
-    // Outside the frame the screen is transparent.
-    const int w = static_cast<int>(screen_w), h = static_cast<int>(screen_h);
-    std::vector<std::uint8_t> px(static_cast<std::size_t>(w) * h * 4, 0);
-    for (int row = 0; row < desc.Height; ++row) {
-      for (int col = 0; col < desc.Width; ++col) {
-        const int index = indices[static_cast<std::size_t>(row) * desc.Width + col];
-        if (index == transparent) continue;
-        std::uint8_t* out = &px[((static_cast<std::size_t>(desc.Top) + row) * w + desc.Left + col) * 4];
-        if (index < colors->ColorCount) {
-          const GifColorType& c = colors->Colors[index];
-          out[0] = c.Red, out[1] = c.Green, out[2] = c.Blue;
-        }
-        out[3] = 255;
+    std::vector<std::uint8_t> frame(indices.size() * 4, 0);
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+      const int index = indices[i];
+      if (index == transparent) continue;
+      std::uint8_t* out = &frame[i * 4];
+      if (index < colors->ColorCount) {
+        const GifColorType& c = colors->Colors[index];
+        out[0] = c.Red, out[1] = c.Green, out[2] = c.Blue;
       }
+      out[3] = 255;
     }
-    return FromPixels(std::move(px), w, h, 4, max_w, max_h);
+    if (w == fw && h == fh) return FromPixels(std::move(frame), w, h, 4, max_w, max_h);
+
+    // A frame smaller than the screen is scaled on its own and placed on a
+    // transparent screen of the picture's final size, so the empty part costs
+    // nothing however large the header says the screen is.
+    const int left = std::min(desc.Left, w - fw), top = std::min(desc.Top, h - fh);
+    const Size fit = FitWithin(w, h, max_w, max_h);
+    const auto scaled = [](int v, int from, int to) {
+      return static_cast<int>(static_cast<long long>(v) * to / from);
+    };
+    const int x0 = scaled(left, w, fit.w), y0 = scaled(top, h, fit.h);
+    const int dw = std::clamp(scaled(left + fw, w, fit.w) - x0, 1, fit.w - x0);
+    const int dh = std::clamp(scaled(top + fh, h, fit.h) - y0, 1, fit.h - y0);
+    if (dw != fw || dh != fh) frame = ShrinkRgba(std::move(frame), fw, fh, dw, dh);
+    std::vector<std::uint8_t> px(static_cast<std::size_t>(fit.w) * fit.h * 4, 0);
+    for (int row = 0; row < dh; ++row) {
+      std::memcpy(&px[((static_cast<std::size_t>(y0) + row) * fit.w + x0) * 4],
+                  &frame[static_cast<std::size_t>(row) * dw * 4], static_cast<std::size_t>(dw) * 4);
+    }
+    return FromPixels(std::move(px), fit.w, fit.h, 4, max_w, max_h);
   }
 }
 

@@ -250,6 +250,63 @@ TEST_F(PictureTest, LoadedPicturesAreKeptUntilTheFileChanges) {
   EXPECT_FALSE(LoadPicture(path, 100, 100));
 }
 
+// A GIF whose 8 × 6 frame (red and blue halves) sits at (left, top) on a logical
+// screen of screen_w × screen_h.
+std::string FramedGif(const std::string& path, int screen_w, int screen_h, int left, int top) {
+  testpics::WriteGif(path, 8, 6, kRed, kBlue);
+  std::string gif = readback::ReadBytes(path);
+  const auto put16 = [&gif](std::size_t at, int v) {
+    gif[at] = static_cast<char>(v & 0xFF);
+    gif[at + 1] = static_cast<char>(v >> 8);
+  };
+  put16(6, screen_w);
+  put16(8, screen_h);
+  const std::size_t frame = gif.find(std::string("\x2C\0\0\0\0", 5), 13);  // the frame at (0, 0)
+  if (frame == std::string::npos) return "";
+  put16(frame + 1, left);
+  put16(frame + 3, top);
+  readback::WriteBytes(path, gif);
+  return path;
+}
+
+TEST_F(PictureTest, AGifFrameSmallerThanItsScreenKeepsItsPlace) {
+  const struct {
+    const char* name;
+    int screen_w, screen_h, left, top, max;
+    int want_w, want_h;
+    int x, y, drawn_w, drawn_h;  // where the frame lands in the picture, and its size there
+  } kCases[] = {
+      {"inside", 20, 16, 6, 5, 100, 20, 16, 6, 5, 8, 6},
+      // A damaged offset moves the frame back to the screen's edge instead of
+      // stretching the picture to 12814 pixels.
+      {"beyond the edge", 20, 16, 12806, 5, 100, 20, 16, 12, 5, 8, 6},
+      // A screen far larger than its frame, scaled down: the frame shrinks into its corner.
+      {"huge screen", 20000, 5000, 19992, 4994, 100, 100, 25, 99, 24, 1, 1},
+  };
+  for (const auto& c : kCases) {
+    const std::string path =
+        FramedGif(File(std::string(c.name) + ".gif"), c.screen_w, c.screen_h, c.left, c.top);
+    ASSERT_FALSE(path.empty()) << c.name;
+    auto picture = LoadPicture(path, c.max, c.max);
+    ASSERT_TRUE(picture) << c.name;
+    ASSERT_EQ(picture->width, c.want_w) << c.name;
+    ASSERT_EQ(picture->height, c.want_h) << c.name;
+    ASSERT_EQ(picture->alpha.size(), static_cast<std::size_t>(c.want_w) * c.want_h) << c.name;
+    for (int y = 0; y < c.want_h; ++y) {
+      for (int x = 0; x < c.want_w; ++x) {
+        const bool in_frame = x >= c.x && x < c.x + c.drawn_w && y >= c.y && y < c.y + c.drawn_h;
+        ASSERT_EQ(picture->alpha[static_cast<std::size_t>(y) * c.want_w + x], in_frame ? 255 : 0)
+            << c.name << " at " << x << "," << y;
+      }
+    }
+    if (c.drawn_w == 8) {
+      const std::size_t first = (static_cast<std::size_t>(c.y) * c.want_w + c.x) * 3;
+      EXPECT_EQ(picture->rgb[first], kRed.r) << c.name << ": the frame's left half";
+      EXPECT_EQ(picture->rgb[first + 7 * 3 + 2], kBlue.b) << c.name << ": the frame's right half";
+    }
+  }
+}
+
 // A PNG whose header claims a size no school picture has; its CRC is right so
 // only the size check refuses it.
 std::string HugePngHeader() {
