@@ -117,9 +117,34 @@ constexpr const char* kColumnAdditions[] = {
 // How long a statement waits for another process that holds the file's lock.
 constexpr int kBusyTimeoutMs = 5000;
 
+// A school laptop loses power without warning. A write-ahead log synced at every
+// commit (WAL + FULL) keeps each commit reported as saved and never leaves half of
+// one, at the cost of one sync per commit (bench/commit_bench.cpp measures it).
+Result<void> SetDurability(sqlite3* conn, const OpenOptions& options) {
+  const bool wal = options.journal == OpenOptions::Journal::WAL;
+  const std::string_view want = wal ? "wal" : "delete";
+  std::string mode;
+  {
+    // SQLite answers with the mode in force, and quietly keeps the old one where
+    // the new one cannot work, so the answer is checked.
+    auto rows = Rows::Query(conn, wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
+    if (!rows) return Fail(rows.error());
+    auto row = rows->Next();
+    if (!row) return Fail(row.error());
+    if (*row) {
+      if (auto r = rows->row().Scan(mode); !r) return Wrap("read journal mode", r.error());
+    }
+  }
+  if (mode != want) {
+    return Fail(fmt::format("journal mode stays {} instead of {}", Quote(mode), Quote(want)));
+  }
+  return ExecScript(conn, options.sync == OpenOptions::Sync::Full ? "PRAGMA synchronous = FULL"
+                                                                  : "PRAGMA synchronous = NORMAL");
+}
+
 }  // namespace
 
-Result<std::unique_ptr<DB>> Open(const std::string& path) {
+Result<std::unique_ptr<DB>> Open(const std::string& path, const OpenOptions& options) {
   sqlite3* conn = nullptr;
   // NOMUTEX: mu_ already serialises every use of the connection, and SQLite's own
   // lock around each column read cost a sixth of a class summary.
@@ -133,6 +158,7 @@ Result<std::unique_ptr<DB>> Open(const std::string& path) {
   };
   if (rc != SQLITE_OK) return fail(Error(sqlite3_errmsg(conn)));
   sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+  if (auto r = SetDurability(conn, options); !r) return fail(r.error());
   if (auto r = ExecScript(conn, "PRAGMA foreign_keys = ON"); !r) return fail(r.error());
   std::lock_guard lock(db->mu_);
   if (auto r = db->migrate(); !r) {

@@ -46,11 +46,21 @@ struct StudentIdentity {
 
 class DB;
 
-// Opens (creating when missing) the database file at path with foreign keys on,
-// creates the tables and upgrades a file of the earlier layout. Fails with
-// "migrate database: <cause>" when the file cannot be opened, is not a database or
-// cannot be upgraded, and returns no handle then.
-Result<std::unique_ptr<DB>> Open(const std::string& path);
+// How commits reach the disk. The defaults are the program's: a commit reported as
+// saved survives a power cut. The others exist to measure what that costs.
+struct OpenOptions {
+  enum class Journal { WAL, Rollback };
+  enum class Sync { Full, Normal };
+  Journal journal = Journal::WAL;
+  Sync sync = Sync::Full;
+};
+
+// Opens (creating when missing) the database file at path with foreign keys on and
+// the given journal, creates the tables and upgrades a file of the earlier layout.
+// Fails with "migrate database: <cause>" when the file cannot be opened, is not a
+// database, cannot take the journal mode (an in-memory database keeps no
+// write-ahead log) or cannot be upgraded, and returns no handle then.
+Result<std::unique_ptr<DB>> Open(const std::string& path, const OpenOptions& options = {});
 
 class DB {
  public:
@@ -149,7 +159,7 @@ class DB {
   Result<void> RestoreFrom(const std::string& path, const std::function<Result<void>()>& before_replace);
 
  private:
-  friend Result<std::unique_ptr<DB>> Open(const std::string& path);
+  friend Result<std::unique_ptr<DB>> Open(const std::string& path, const OpenOptions& options);
   explicit DB(sqlite3* conn) : conn_(conn) {}
 
   // Everything below runs with mu_ held.

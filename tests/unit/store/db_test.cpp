@@ -56,6 +56,45 @@ TEST(OpenTest, RefusesWhatIsNoDatabase) {
   EXPECT_EQ(fs::file_size(garbage), 4096u) << "a refused file is left as it was";
 }
 
+// The journal each way of opening leaves in the file, whatever the file had before;
+// with the program's write-ahead log a commit lands in the log and a clean close
+// folds it back, leaving the one file.
+TEST(OpenTest, JournalModeIsTheOneAskedFor) {
+  using Journal = OpenOptions::Journal;
+  const struct {
+    std::string before;  // the file's mode before Open: "" for a new file
+    OpenOptions options;
+    std::string want;
+  } kCases[] = {
+      {"", {}, "wal"},
+      {"delete", {}, "wal"},
+      {"wal", {Journal::Rollback, OpenOptions::Sync::Normal}, "delete"},
+      {"", {Journal::Rollback}, "delete"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.before + " -> " + c.want);
+    TempDir dir;
+    const fs::path path = dir.path() / "radaruv-ruro.db";
+    const fs::path log = path.string() + "-wal";
+    if (!c.before.empty()) RawExec(path, "PRAGMA journal_mode = " + c.before + "; CREATE TABLE earlier (x)");
+    auto db = Open(path.string(), c.options);
+    ASSERT_TRUE(db) << db.error().message();
+    EXPECT_EQ(RawRows(path, "PRAGMA journal_mode"), std::vector<std::string>{c.want});
+    ASSERT_TRUE((*db)->UpsertStudentIdentity("s1", "Ama Mensah", "JHS 1"));
+    EXPECT_EQ(fs::exists(log) && fs::file_size(log) > 0, c.want == "wal") << "the commit's place";
+    ASSERT_TRUE((*db)->Close());
+    EXPECT_FALSE(fs::exists(log)) << "a clean close leaves the log behind";
+    EXPECT_EQ(RawRows(path, "SELECT name FROM students"), std::vector<std::string>{"Ama Mensah"});
+  }
+}
+
+TEST(OpenTest, RefusesADatabaseThatCannotKeepTheJournal) {
+  // An in-memory database answers every journal mode with "memory".
+  EXPECT_EQ(ErrorText(Open(":memory:")), R"(migrate database: journal mode stays "memory" instead of "wal")");
+  EXPECT_EQ(ErrorText(Open(":memory:", {OpenOptions::Journal::Rollback})),
+            R"(migrate database: journal mode stays "memory" instead of "delete")");
+}
+
 TEST_F(StoreTest, ReopeningChangesNothing) {
   ASSERT_TRUE(db_->GetSettings());
   const std::string key = AddTerm();
