@@ -1,10 +1,14 @@
 // radaruv-ruro: opens the desktop window over the data folder; with --serve, or
 // where no display exists, serves the same page in browser mode instead.
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -42,14 +46,38 @@ int Usage(std::string_view problem) {
   return 2;
 }
 
+// The write end of the pipe the stop signals are passed through.
+int g_stop_pipe = -1;
+
+extern "C" void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 0;
+  (void)!write(g_stop_pipe, &byte, 1);
+  errno = saved;
+}
+
 // Browser mode: serves until SIGINT or SIGTERM.
 int Serve(const Options& options, const std::string& data_dir) {
-  // Signals are taken by one watcher thread, so every server thread starts with them blocked.
+  // A handler, not sigwait: threads that WebKit's script engine starts before main
+  // leave the signals unblocked, and the default action there would end the program on
+  // the spot. From any thread the handler reaches the watcher through a pipe; of ours,
+  // only the watcher takes the signals, so no server call is interrupted.
+  int stop_pipe[2];
+  if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
+    fmt::print(stderr, "Error: stop pipe: {}\n", std::strerror(errno));
+    return 1;
+  }
+  g_stop_pipe = stop_pipe[1];
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
 
   ruro::shell::BrowserDialogs dialogs(data_dir);
   ruro::app::App app(dialogs);
@@ -66,8 +94,10 @@ int Serve(const Options& options, const std::string& data_dir) {
     return 1;
   }
   std::thread watcher([&] {
-    int signal = 0;
-    sigwait(&stop_signals, &signal);
+    pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
+    char byte = 0;
+    while (read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     server.Stop();
   });
   fmt::print("radaruv Ruro is serving at {}\n", server.Url());
@@ -75,7 +105,7 @@ int Serve(const Options& options, const std::string& data_dir) {
   server.Run();
 
   // Run also returns when the server fails; wake the watcher so it can be joined.
-  pthread_kill(watcher.native_handle(), SIGTERM);
+  OnStopSignal(0);
   watcher.join();
   app.Shutdown();
   return 0;
