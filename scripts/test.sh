@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test suite: the C++ suites (unit, app, pdf, browser mode, the window under
-# Xvfb), the page's logic with node, and the page end to end in Chromium. The last
-# line says whether all passed.
+# Xvfb), the page's logic with node, the page end to end in Chromium, and crash
+# trials and load over browser mode. The last line says whether all passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,8 +21,9 @@ if cmake --preset asan >/dev/null && cmake --build --preset asan; then
     failed=1
   fi
 
-  # node's runner prints "# pass N" and "# fail N" at the end of each run.
-  for suite in page e2e; do
+  # node's runner prints "# pass N" and "# fail N" at the end of each run. The stress
+  # suite kills the program in the middle of large writes and puts 32 clients on it at once.
+  for suite in page e2e stress; do
     if node --test "tests/$suite/" 2>&1 | tee "$log"; then
       summary+=("$(grep -oE '^# pass [0-9]+' "$log" | grep -oE '[0-9]+') $suite tests")
     else
