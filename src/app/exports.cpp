@@ -2,6 +2,7 @@
 #include <minizip/zip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <thread>
@@ -39,6 +40,12 @@ Error NoClassScores(const std::string& class_name, const models::Term& term) {
 
 // Streams entries into a ZIP written as a PendingFile, so a failed export leaves
 // whatever was at the target.
+// ZIP_ERRNO is a failed write of the archive's file, and errno says why (a full disk, say).
+Error ZipError(int rc) {
+  if (rc == ZIP_ERRNO) return Error(std::strerror(errno));
+  return Error(fmt::format("zip error {}", rc));
+}
+
 class ZipWriter {
  public:
   explicit ZipWriter(PendingFile file) : file_(std::move(file)) {
@@ -58,21 +65,21 @@ class ZipWriter {
     const int rc = zipOpenNewFileInZip4_64(zip_, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
                                            Z_DEFLATED, Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                            Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, kUtf8Name, 0);
-    if (rc != ZIP_OK) return Fail(fmt::format("zip error {}", rc));
+    if (rc != ZIP_OK) return Fail(ZipError(rc));
     return {};
   }
 
   Result<void> Write(std::string_view bytes) {
     int rc = zipWriteInFileInZip(zip_, bytes.data(), static_cast<unsigned>(bytes.size()));
     if (rc == ZIP_OK) rc = zipCloseFileInZip(zip_);
-    if (rc != ZIP_OK) return Fail(fmt::format("zip error {}", rc));
+    if (rc != ZIP_OK) return Fail(ZipError(rc));
     return {};
   }
 
   Result<void> Commit() {
     const int rc = zipClose(zip_, nullptr);
     zip_ = nullptr;
-    if (rc != ZIP_OK) return Fail(fmt::format("zip error {}", rc));
+    if (rc != ZIP_OK) return Fail(ZipError(rc));
     return file_.Commit();
   }
 

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "base/gofmt.hpp"
 #include "store/sqlite.hpp"
@@ -142,6 +143,19 @@ Result<void> SetDurability(sqlite3* conn, const OpenOptions& options) {
                                                                   : "PRAGMA synchronous = NORMAL");
 }
 
+// path as a URI naming an immutable file ("?", "#" and "%" escaped).
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (char c : path) {
+    if (c == '?' || c == '#' || c == '%') {
+      uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+    } else {
+      uri += c;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
 }  // namespace
 
 Result<std::unique_ptr<DB>> Open(const std::string& path, const OpenOptions& options) {
@@ -158,7 +172,24 @@ Result<std::unique_ptr<DB>> Open(const std::string& path, const OpenOptions& opt
   };
   if (rc != SQLITE_OK) return fail(Error(sqlite3_errmsg(conn)));
   sqlite3_busy_timeout(conn, kBusyTimeoutMs);
-  if (auto r = SetDurability(conn, options); !r) return fail(r.error());
+  if (sqlite3_db_readonly(conn, "main") == 1) {
+    // The file or its disk is read-only: open it as an unchanging file, which needs
+    // none of the log's side files, so what is stored can still be read; every
+    // write then fails with SQLite's "attempt to write a readonly database". A log
+    // with commits not yet merged must be read with the file, so then it opens as is.
+    sqlite3_close(conn);
+    db->conn_ = conn = nullptr;
+    std::error_code ec;
+    const bool log_pending = std::filesystem::file_size(path + "-wal", ec) > 0 && !ec;
+    const int ro = sqlite3_open_v2(log_pending ? path.c_str() : ImmutableUri(path).c_str(), &conn,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    db->conn_ = conn;
+    if (conn == nullptr) return Wrap("open database", Error(sqlite3_errstr(ro)));
+    if (ro != SQLITE_OK) return fail(Error(sqlite3_errmsg(conn)));
+    sqlite3_busy_timeout(conn, kBusyTimeoutMs);
+  } else if (auto r = SetDurability(conn, options); !r) {
+    return fail(r.error());
+  }
   if (auto r = ExecScript(conn, "PRAGMA foreign_keys = ON"); !r) return fail(r.error());
   std::lock_guard lock(db->mu_);
   if (auto r = db->migrate(); !r) {

@@ -4,14 +4,26 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "base/gofmt.hpp"
 
 namespace ruro::store::detail {
 namespace {
 
+// For a failed disk access SQLite says only "disk I/O error"; the system's reason
+// ("Read-only file system") is what the user can act on. SQLite keeps it only for
+// some failures (not those of a commit), so otherwise the likely causes are named.
+std::string Message(sqlite3* db, const char* text) {
+  if ((sqlite3_extended_errcode(db) & 0xFF) != SQLITE_IOERR) return text;
+  if (const int system_errno = sqlite3_system_errno(db); system_errno != 0) {
+    return fmt::format("{}: {}", text, std::strerror(system_errno));
+  }
+  return fmt::format("{} (the disk may be read-only, full or removed)", text);
+}
+
 Error LastError(sqlite3* db) {
-  return Error(sqlite3_errmsg(db));
+  return Error(Message(db, sqlite3_errmsg(db)));
 }
 
 // The column's value as text, for messages: "NULL", a quoted text, or a number.
@@ -56,7 +68,7 @@ Result<void> ExecScript(sqlite3* db, const char* sql) {
   char* err = nullptr;
   const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
   if (rc == SQLITE_OK) return {};
-  std::string message = err != nullptr ? err : sqlite3_errstr(rc);
+  std::string message = Message(db, err != nullptr ? err : sqlite3_errstr(rc));
   sqlite3_free(err);
   return Fail(std::move(message));
 }
