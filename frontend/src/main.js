@@ -5,6 +5,7 @@ import { CurrentTerm, GetSettings, notifyReady } from './bridge.js';
 import { onboardingChecklist } from './checklist.js';
 import { normalizeSettings, sidebarValues } from './settings.js';
 import { drawShell, showView } from './shell.js';
+import { RESTORED_KEY } from './views/settings_model.js';
 
 // Resolves once the page has painted; a hidden page gets no frames, so it only waits a turn.
 function afterPaint() {
@@ -28,7 +29,9 @@ async function start() {
     startupError = String(err?.message ?? err) || 'failed';
   }
   const first = drawShell(document.getElementById('app'), { withGetStarted: !setupComplete, ...values });
-  await showView(first);
+  // After a restore the page starts where it was asked for, to say how it went.
+  if (globalThis.sessionStorage?.getItem(RESTORED_KEY)) await showView('settings', 'backups');
+  else await showView(first);
   await afterPaint();
   notifyReady(startupError);
 }

@@ -146,6 +146,10 @@ describe('backups', () => {
       await page.click('[data-action="confirm-restore"]');
       await reloaded;
       await page.locator('html[data-ready="1"]').waitFor({ state: 'attached' });
+      // It starts on the Backups section, saying what was restored.
+      const status = page.locator('.tab-section[data-section="backups"].active .status-message');
+      await status.filter({ hasText: 'Restored' }).waitFor();
+      assert.match(await status.textContent(), /^Restored the backup of .+ \(Before promotion\)\.$/);
 
       // Every learner is back in the class they were in before the promotion.
       await page.click('.nav-item[data-view="import"]');

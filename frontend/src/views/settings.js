@@ -43,6 +43,8 @@ import {
   removeSubject,
   renameSubject,
   restoreQuestion,
+  RESTORED_KEY,
+  restoredText,
   rowFlag,
   setCore,
   shownAction,
@@ -119,6 +121,12 @@ export class SettingsView {
     this.restoreCandidate = null;
     this.backingUp = false;
     this.restoring = false;
+    // A restore reloads the page; its outcome is said once the Backups section is drawn again.
+    const restored = globalThis.sessionStorage?.getItem(RESTORED_KEY);
+    if (restored) {
+      globalThis.sessionStorage.removeItem(RESTORED_KEY);
+      this.backupsStatus = okStatus(restored);
+    }
   }
 
   async mount() {
@@ -826,6 +834,8 @@ export class SettingsView {
       return;
     }
     // Every view read data the restore replaced: start the page afresh over it.
+    const backup = this.backups.find((b) => b.Name === name);
+    if (backup) globalThis.sessionStorage?.setItem(RESTORED_KEY, restoredText(backup));
     globalThis.location.reload();
   }
 }

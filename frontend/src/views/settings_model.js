@@ -186,5 +186,14 @@ export function restoreQuestion(backup, locale) {
   return `Restore the backup of ${when} (${why})? Everything entered since then is replaced by the backup's copy; the current data is backed up first.`;
 }
 
+/** The session entry in which a restore leaves word of itself for the page that starts after it. */
+export const RESTORED_KEY = 'ruro.restored';
+
+/** "Restored the backup of <when> (<why>)." — shown once the page has started afresh over it. */
+export function restoredText(backup, locale) {
+  const { when, why } = backupLine(backup, locale);
+  return `Restored the backup of ${when} (${why}).`;
+}
+
 /** "Backup made: <when>." */
 export const backupMadeText = (backup, locale) => `Backup made: ${backupLine(backup, locale).when}.`;
