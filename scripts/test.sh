@@ -45,7 +45,7 @@ tsan_options="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/tests/ts
 if cmake --preset tsan >/dev/null && cmake --build --preset tsan; then
   tsan_tests=0
   tsan_failed=0
-  for run in "app/app_test ConcurrencyTest.*:ExportsTest.*" \
+  for run in "app/app_parallel_test *" \
              "pdf/pdf_layout_test ReportCardPictureTest.*" \
              "browser/browser_test *"; do
     read -r binary filter <<<"$run"
