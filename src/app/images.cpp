@@ -62,9 +62,18 @@ std::string Base64(std::string_view bytes) {
   return out;
 }
 
+// A picture the page shows is held whole in memory and sent as text.
+constexpr off_t kMaxImageBytes = off_t{64} << 20;
+
 Result<std::string> ReadWholeFile(const std::string& path) {
-  Fd in{open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+  // Non-blocking, so a pipe named as a picture fails below instead of waiting for a writer.
+  Fd in{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (in.fd < 0) return Fail(Errno("open " + path));
+  struct stat st {};
+  if (fstat(in.fd, &st) != 0) return Fail(Errno("stat " + path));
+  // A device such as /dev/zero would never end.
+  if (!S_ISREG(st.st_mode)) return Fail(fmt::format("{} is not a file", path));
+  if (st.st_size > kMaxImageBytes) return Fail(fmt::format("{} is larger than 64 MB", path));
   std::string bytes;
   char buf[1 << 16];
   for (;;) {

@@ -229,6 +229,18 @@ TEST_F(ImagesTest, UnreadableImage) {
   const std::string folder = tmp_.path().string();
   const std::string message = Err("ReadImageAsDataURI", Json::array({folder}));
   EXPECT_EQ(message.rfind(fmt::format("read image {}: ", Quote(folder)), 0), 0u) << message;
+
+  // Neither an endless device nor a pipe without a writer may hold the call.
+  const std::string pipe = (tmp_.path() / "pipe.png").string();
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  for (const std::string& path : {std::string("/dev/zero"), pipe}) {
+    EXPECT_EQ(Err("ReadImageAsDataURI", Json::array({path})),
+              fmt::format("read image {}: {} is not a file", Quote(path), path));
+  }
+  const std::string huge = (tmp_.path() / "huge.png").string();
+  std::filesystem::resize_file(WriteFile("huge.png", kPng), (off_t{64} << 20) + 1);
+  EXPECT_EQ(Err("ReadImageAsDataURI", Json::array({huge})),
+            fmt::format("read image {}: {} is larger than 64 MB", Quote(huge), huge));
 }
 
 }  // namespace
