@@ -15,18 +15,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Runs sql on the database file at path through a connection of its own.
-void ExecOn(const fs::path& path, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  const std::string message = error != nullptr ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << sql << ": " << message;
-}
-
 // The one-row, one-column answer of sql on the database file at path.
 std::string QueryOn(const fs::path& path, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -190,7 +178,8 @@ TEST_F(BackupsTest, RestoreKeepsTheJournalModeOfTheLiveDatabase) {
 
 TEST_F(BackupsTest, ACopyFromBeforeAColumnIsUpgradedOnRestore) {
   const std::string name = Ok("BackUpNow")["Name"];
-  ExecOn(BackupsDir() / name / "radaruv-ruro.db", "ALTER TABLE settings DROP COLUMN promotion_min_average");
+  ExecSqlOn(BackupsDir() / name / "radaruv-ruro.db",
+            "ALTER TABLE settings DROP COLUMN promotion_min_average");
   Json settings = Ok("GetSettings");
   settings["PromotionMinAverage"] = 55;
   Ok("SaveSettings", Json::array({settings}));
@@ -214,7 +203,7 @@ TEST_F(BackupsTest, ADamagedOrForeignCopyIsRefusedAndNothingIsReplaced) {
       {"another program's",
        [](const fs::path& db) {
          fs::remove(db);
-         ExecOn(
+         ExecSqlOn(
              db,
              "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT); INSERT INTO notes (text) VALUES ('x')");
        },
@@ -230,10 +219,10 @@ TEST_F(BackupsTest, ADamagedOrForeignCopyIsRefusedAndNothingIsReplaced) {
        "the copy is damaged: database disk image is malformed"},
       {"an index out of step with its table",
        [](const fs::path& db) {
-         ExecOn(db,
-                "CREATE INDEX students_by_name ON students (name); PRAGMA writable_schema = ON; "
-                "UPDATE sqlite_schema SET sql = 'CREATE INDEX students_by_name ON students (class)' "
-                "WHERE name = 'students_by_name'");
+         ExecSqlOn(db,
+                   "CREATE INDEX students_by_name ON students (name); PRAGMA writable_schema = ON; "
+                   "UPDATE sqlite_schema SET sql = 'CREATE INDEX students_by_name ON students (class)' "
+                   "WHERE name = 'students_by_name'");
        },
        "the copy is damaged: row 1 missing from index students_by_name"},
   };
@@ -256,7 +245,7 @@ TEST_F(BackupsTest, ADamagedOrForeignCopyIsRefusedAndNothingIsReplaced) {
 TEST_F(BackupsTest, OnlyANameFromTheListIsAccepted) {
   const std::string name = Ok("BackUpNow")["Name"];
   // A database beside the backups folder that a climbing name would reach.
-  ExecOn(DataDir() / "elsewhere.db", "CREATE TABLE x (y)");
+  ExecSqlOn(DataDir() / "elsewhere.db", "CREATE TABLE x (y)");
   const struct {
     std::string name;
     std::string error;

@@ -117,9 +117,9 @@ std::string ReadFile(const fs::path& path) {
   return bytes.str();
 }
 
-void AppTest::ExecSql(const std::string& sql) {
+void ExecSqlOn(const fs::path& path, const std::string& sql) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(DbPath().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   sqlite3_busy_timeout(db, 5000);
   char* error = nullptr;
   const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);

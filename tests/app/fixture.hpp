@@ -57,6 +57,9 @@ class TempDir {
   fs::path path_;
 };
 
+// Runs sql on the database file at path through a connection of its own, as another program could.
+void ExecSqlOn(const fs::path& path, const std::string& sql);
+
 class AppTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -80,8 +83,8 @@ class AppTest : public ::testing::Test {
   fs::path DataDir() const { return tmp_.path() / "data"; }
   fs::path AssetsDir() const { return DataDir() / "assets"; }
   fs::path DbPath() const { return DataDir() / "radaruv-ruro.db"; }
-  // Runs SQL on the database file through a second connection, as another program could.
-  void ExecSql(const std::string& sql);
+  // Runs SQL on the program's database file through a second connection.
+  void ExecSql(const std::string& sql) { ExecSqlOn(DbPath(), sql); }
 
   TempDir tmp_;
   ScriptedDialogs dialogs_;
