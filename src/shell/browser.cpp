@@ -123,11 +123,12 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
   // Idle keep-alive connections hold a worker each; leave room for parallel calls.
-  server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
   server_->set_keep_alive_timeout(2);
   // httplib closes a connection after 5 requests by default, and its listen backlog of 5
-  // made a burst of fresh connections wait a second; the page reuses a few connections.
-  server_->set_keep_alive_max_count(1000);
+  // made a burst of fresh connections wait a second. A connection holds its worker while
+  // it lives, so the pool has room for many and the count still turns them over.
+  server_->set_keep_alive_max_count(100);
   // Set here, not left to the separately built library: a client that stops halfway
   // through its request gives up its worker after this long without a byte.
   server_->set_read_timeout(5);
