@@ -1,50 +1,17 @@
 // What the Chromium benchmarks share: the real program in browser mode on a fresh
 // data folder, headless Chromium, and the sample class set up as a school would.
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { spawn } from 'node:child_process';
-import { createInterface } from 'node:readline';
-import { chromium } from 'playwright-core';
+import { readdirSync, readFileSync } from 'node:fs';
+import path, { join } from 'node:path';
+import { startServer } from '../tests/e2e/server.mjs';
 
 export const SAMPLE_CLASS = 'JHS 2B';
 
-/** Starts `program --serve`; resolves with { url, call(name, ...args), stop() }. */
-export async function startProgram(program) {
-  const data = mkdtempSync(join(tmpdir(), 'ruro-bench-'));
-  const server = spawn(program, ['--serve', '--port', '0', '--data-dir', data], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const url = await new Promise((resolve, reject) => {
-    createInterface({ input: server.stdout }).on('line', (line) => {
-      const m = line.match(/serving at (\S+)/);
-      if (m) resolve(m[1]);
-    });
-    server.on('exit', (code) => reject(new Error(`the program exited with ${code}`)));
-  });
-  const { origin, searchParams } = new URL(url);
-  async function call(name, ...args) {
-    const res = await fetch(`${origin}/api/call/${name}`, {
-      method: 'POST',
-      headers: { Authorization: `Bearer ${searchParams.get('token')}`, 'Content-Type': 'application/json' },
-      body: JSON.stringify(args),
-    });
-    const body = await res.json();
-    if (!res.ok) throw new Error(`${name}: ${body?.error ?? res.status}`);
-    return body;
-  }
-  function stop() {
-    server.kill('SIGTERM');
-    rmSync(data, { recursive: true, force: true });
-  }
-  return { url, call, stop };
+/** Starts `program --serve` on a fresh data folder; resolves with { url, call(name, ...args), stop() }. */
+export function startProgram(program) {
+  return startServer(path.resolve(program));
 }
 
-export function launchChromium() {
-  return chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run', '--disable-dev-shm-usage'],
-  });
-}
+export { launchBrowser as launchChromium } from '../tests/e2e/browser.mjs';
 
 /**
  * The sample class as a school would set it up: school details and pictures, the class,

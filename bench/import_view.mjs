@@ -58,5 +58,5 @@ try {
     `max ${times[times.length - 1].toFixed(1)} ms (budget 150 ms)`);
 } finally {
   await browser.close();
-  stop();
+  await stop();
 }

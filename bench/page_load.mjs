@@ -27,5 +27,5 @@ try {
     `min ${times[0].toFixed(1)} ms, max ${times[times.length - 1].toFixed(1)} ms (budget 300 ms)`);
 } finally {
   await browser.close();
-  stop();
+  await stop();
 }

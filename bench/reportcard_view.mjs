@@ -52,5 +52,5 @@ try {
     '(budget 100 ms)');
 } finally {
   await browser.close();
-  stop();
+  await stop();
 }

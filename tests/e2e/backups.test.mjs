@@ -1,10 +1,10 @@
 // Backups in headless Chromium against the real program in browser mode: classes
 // imported and promoted through the page, then the backup taken before the
 // promotion restored from the Settings view's Backups section.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { journey as runJourney, launchBrowser, screenshot } from './browser.mjs';
+import { journeysInOneBrowser, screenshot } from './browser.mjs';
 
 const CLASS = (Name) => ({ Name, Level: 'JHS', ClassTeacherName: '', ClassTeacherSignaturePath: '' });
 const TERM = { AcademicYear: '2024-2025', Label: 'Term 3', VacationDate: '', ReopeningDate: '', Current: false };
@@ -55,13 +55,7 @@ async function openSettingsTab(page, key) {
 }
 
 describe('backups', () => {
-  let browser;
-  before(async () => {
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-  });
+  const journey = journeysInOneBrowser();
 
   test('a promotion undone: the backup taken before it restored from the Backups section', async () => {
     const setup = async (server) => {
@@ -72,7 +66,7 @@ describe('backups', () => {
       await server.call('CreateTerm', TERM);
       await server.call('SetCurrentTerm', `${TERM.AcademicYear} ${TERM.Label}`);
     };
-    await runJourney(browser, setup, async (page, server) => {
+    await journey(setup, async (page, server) => {
       // Each class's score sheet imported through Import & Roster.
       await page.click('.nav-item[data-view="import"]');
       for (const [className, rows] of Object.entries(LEARNERS)) {

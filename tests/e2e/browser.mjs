@@ -1,5 +1,6 @@
 // Headless Chromium for the end-to-end tests, and a page that records every
 // console error and uncaught exception so a journey can assert there were none.
+import { after, before } from 'node:test';
 import { chromium } from 'playwright-core';
 import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
@@ -72,4 +73,19 @@ export async function journey(browser, setup, body, { expectedProblems = [], bef
     await context.close();
     await server.stop();
   }
+}
+
+/**
+ * One Chromium for the calling suite, launched before its tests and closed after them;
+ * returns journey(setup, body, options) run in that browser.
+ */
+export function journeysInOneBrowser() {
+  let browser;
+  before(async () => {
+    browser = await launchBrowser();
+  });
+  after(async () => {
+    await browser?.close();
+  });
+  return (setup, body, options) => journey(browser, setup, body, options);
 }

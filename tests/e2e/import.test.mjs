@@ -1,10 +1,10 @@
 // Import & Roster in headless Chromium against the real program in browser mode:
 // a term's work from the first score sheet to the class's ratings, and the view
 // before a term or a class exists.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { journey as runJourney, launchBrowser, screenshot } from './browser.mjs';
+import { journeysInOneBrowser, screenshot } from './browser.mjs';
 
 const CLASS = (Name, Level) => ({ Name, Level, ClassTeacherName: '', ClassTeacherSignaturePath: '' });
 // Term 3 is the promotion term, so the learner form also gets a suggested promotion status.
@@ -99,15 +99,7 @@ async function holdCalls(page, name) {
 }
 
 describe('Import & Roster', () => {
-  let browser;
-  before(async () => {
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-  });
-
-  const journey = (setup, body, options) => runJourney(browser, setup, body, options);
+  const journey = journeysInOneBrowser();
 
   test("a term's work: score sheets, attendance, the roster, a learner's details and the class's ratings", async () => {
     await journey(

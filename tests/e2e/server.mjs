@@ -9,15 +9,16 @@ import { REPO, startProgram } from '../stress/program.mjs';
 export { REPO };
 
 /**
- * Starts `radaruv-ruro --serve` on a fresh data folder and waits for its address line.
- * Resolves with { url, origin, token, dataDir, call(name, ...args), stop() }; call
- * rejects with the service's message when the operation fails; stop removes the folder.
+ * Starts `radaruv-ruro --serve` (binary, default RURO_BIN's) on a fresh data folder and
+ * waits for its address line. Resolves with { url, origin, token, dataDir, call(name,
+ * ...args), stop() }; call rejects with the service's message when the operation fails;
+ * stop removes the folder.
  */
-export async function startServer() {
+export async function startServer(binary) {
   const dataDir = await mkdtemp(path.join(tmpdir(), 'ruro-e2e-'));
   let program;
   try {
-    program = await startProgram(dataDir);
+    program = await startProgram(dataDir, binary);
   } catch (err) {
     await rm(dataDir, { recursive: true, force: true });
     throw err;

@@ -1,10 +1,10 @@
 // The Settings view in headless Chromium against the real program in browser
 // mode: a school's first set-up from an empty data folder, and an end-of-year
 // promotion over learners whose promotion statuses were recorded.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { journey as runJourney, launchBrowser, screenshot } from './browser.mjs';
+import { journeysInOneBrowser, screenshot } from './browser.mjs';
 import { crestPng, signaturePng } from './pictures.mjs';
 
 const SCHOOL = {
@@ -36,15 +36,7 @@ async function choosePicture(page, button, name, buffer) {
 }
 
 describe('the Settings view in browser mode', () => {
-  let browser;
-  before(async () => {
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-  });
-
-  const journey = (setup, body, options) => runJourney(browser, setup, body, options);
+  const journey = journeysInOneBrowser();
 
   test('first set-up: school, branding, classes, subjects, bands, saved; terms created; Get Started complete', async () => {
     await journey(

@@ -1,11 +1,11 @@
 // The page in headless Chromium against the real program in browser mode: start-up,
 // the sidebar, Get Started and its links into Settings, load failures and escaping.
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFile, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
-import { journey as runJourney, launchBrowser, screenshot } from './browser.mjs';
+import { journeysInOneBrowser, screenshot } from './browser.mjs';
 import { REPO } from './server.mjs';
 
 const CLASS = (Name, Level) => ({ Name, Level, ClassTeacherName: '', ClassTeacherSignaturePath: '' });
@@ -39,15 +39,7 @@ const navKeys = (page) => page.locator('.nav-item').evaluateAll((items) => items
 const activeNav = (page) => page.locator('.nav-item.active').evaluateAll((items) => items.map((b) => b.dataset.view));
 
 describe('the page in browser mode', () => {
-  let browser;
-  before(async () => {
-    browser = await launchBrowser();
-  });
-  after(async () => {
-    await browser?.close();
-  });
-
-  const journey = (setup, body, options) => runJourney(browser, setup, body, options);
+  const journey = journeysInOneBrowser();
 
   test('first run: Get Started is offered and open at 20%, the sidebar shows the defaults', async () => {
     await journey(
