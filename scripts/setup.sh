@@ -8,11 +8,14 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
   libhpdf-dev libpng-dev libjpeg-dev libgif-dev libminizip-dev zlib1g-dev poppler-utils
+  libxlsxwriter-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # the desktop window
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # page tests: a browser to drive, and a display for the window test
   chromium xvfb xauth sqlite3
+  # workbook tests: spreadsheet programs that fill in and save the templates as teachers' do
+  python3-openpyxl libreoffice-calc-nogui
   # fuzzing: clang 16 (14 cannot compile libstdc++ 12's <expected>), its libFuzzer and
   # sanitizer runtimes, and the llvm-symbolizer that turns a finding's stack into lines
   clang-16 libclang-rt-16-dev llvm-16

@@ -78,6 +78,24 @@ class App {
   Result<std::vector<RosterEntry>> GetRoster(std::string class_name);
   Result<std::vector<models::ImportBatch>> GetImportHistory();
 
+  // Excel and CSV templates filled from the roster and the scores on file, written
+  // where the save dialog says ("" when cancelled). format is "xlsx" or "csv".
+  Result<std::string> DownloadScoreTemplate(std::string class_name, std::string subject, std::string format);
+  Result<std::string> DownloadClassWorkbook(std::string class_name);
+  // Workbooks come as their .xlsx bytes in base64. A sheet of one previews and
+  // commits like a CSV sheet for the chosen subject; a class workbook does every
+  // sheet at once, committed in one transaction. In both, a row whose two score (or
+  // day) cells are empty is left out.
+  Result<std::vector<std::string>> ListWorkbookSheets(std::string workbook_base64);
+  Result<ImportPreview> PreviewWorkbookSheet(std::string workbook_base64, std::string sheet, std::string class_name,
+                                             std::string subject);
+  Result<models::ImportOutcome> CommitWorkbookSheet(std::string workbook_base64, std::string sheet,
+                                                    std::string class_name, std::string subject,
+                                                    std::string imported_by, bool overwrite);
+  Result<WorkbookPreview> PreviewClassWorkbook(std::string workbook_base64, std::string class_name);
+  Result<WorkbookOutcome> CommitClassWorkbook(std::string workbook_base64, std::string class_name,
+                                              std::string imported_by, bool overwrite);
+
   // Attendance, dispositions and a learner's term record, for the current term.
   Result<AttendancePreview> PreviewAttendanceImport(std::string csv);
   Result<std::int64_t> CommitAttendanceImport(std::string csv);

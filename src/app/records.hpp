@@ -21,6 +21,47 @@ struct ImportPreview {
   friend bool operator==(const ImportPreview&, const ImportPreview&) = default;
 };
 
+// One sheet of a class workbook as its preview shows it. Status is "scores" (a
+// subject's sheet), "attendance", "not filled in" (a template sheet with no score or
+// day entered; left alone), "no such subject" (its name matches no subject of the
+// class; left alone) or "unreadable" (Error says why; blocks the import). NewCount
+// counts the rows to be saved (for attendance, the learners whose days are saved),
+// ConflictCount the learners with a score on file; ParseErrors as for a CSV sheet.
+struct WorkbookSheetPreview {
+  std::string Sheet;
+  std::string Subject;  // "" unless Status is "scores"
+  std::string Status;
+  std::string Error;
+  models::OptionalList ParseErrors;
+  std::int64_t NewCount = 0;
+  std::int64_t ConflictCount = 0;
+  models::OptionalList ConflictStudentIDs;
+  friend bool operator==(const WorkbookSheetPreview&, const WorkbookSheetPreview&) = default;
+};
+
+struct WorkbookPreview {
+  std::vector<WorkbookSheetPreview> Sheets;  // in the workbook's order
+  std::int64_t ConflictCount = 0;            // over every subject's sheet
+  bool Committable = false;                  // something to import and no row or sheet failing
+  friend bool operator==(const WorkbookPreview&, const WorkbookPreview&) = default;
+};
+
+// What a class workbook's commit stored: one entry per subject's sheet, and the
+// number of learners whose attendance was saved.
+struct WorkbookSheetOutcome {
+  std::string Sheet;
+  std::string Subject;
+  std::int64_t Inserted = 0;
+  std::int64_t Skipped = 0;
+  friend bool operator==(const WorkbookSheetOutcome&, const WorkbookSheetOutcome&) = default;
+};
+
+struct WorkbookOutcome {
+  std::vector<WorkbookSheetOutcome> Sheets;
+  std::int64_t AttendanceSaved = 0;
+  friend bool operator==(const WorkbookOutcome&, const WorkbookOutcome&) = default;
+};
+
 struct RosterEntry {
   models::Student Student;
   std::vector<std::string> ImportedSubjects;  // sorted; [] when none
@@ -81,6 +122,11 @@ struct PromotionOutcome {
 };
 
 RURO_JSON_RECORD(ImportPreview, ParseErrors, NewCount, ConflictCount, ConflictStudentIDs)
+RURO_JSON_RECORD(WorkbookSheetPreview, Sheet, Subject, Status, Error, ParseErrors, NewCount, ConflictCount,
+                 ConflictStudentIDs)
+RURO_JSON_RECORD(WorkbookPreview, Sheets, ConflictCount, Committable)
+RURO_JSON_RECORD(WorkbookSheetOutcome, Sheet, Subject, Inserted, Skipped)
+RURO_JSON_RECORD(WorkbookOutcome, Sheets, AttendanceSaved)
 RURO_JSON_RECORD(RosterEntry, Student, ImportedSubjects)
 RURO_JSON_RECORD(AttendancePreview, ParseErrors, ValidCount)
 RURO_JSON_RECORD(ReportCardData, Term, Class, Summary, SuggestedClassTeacherRemark,
