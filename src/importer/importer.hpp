@@ -62,6 +62,10 @@ struct AttendanceSheet {
   std::vector<RowError> errors;           // in sheet order
 };
 
+// text as names are compared: white space trimmed at both ends, every character
+// lower-cased ("  Maths " and "MATHS" match). Header cells are matched this way.
+std::string FoldName(std::string_view text);
+
 // Reads an attendance sheet; whether each learner exists is for the caller to check.
 // Fails as Parse does.
 Result<AttendanceSheet> ParseAttendance(std::string_view text);

@@ -8,6 +8,10 @@ std::string RowError::Text() const {
   return fmt::format("row {}: {}", Row, Message);
 }
 
+std::string FoldName(std::string_view text) {
+  return detail::toLower(detail::trimSpace(text));
+}
+
 namespace detail {
 
 std::string_view skipByteOrderMark(std::string_view text) {
@@ -17,7 +21,7 @@ std::string_view skipByteOrderMark(std::string_view text) {
 }
 
 std::string normalizeHeader(std::string_view cell) {
-  return toLower(trimSpace(cell));
+  return FoldName(cell);
 }
 
 Result<std::vector<std::size_t>> findColumns(const Record& header, std::span<const std::string_view> required,

@@ -1,0 +1,180 @@
+#include <fmt/core.h>
+#include <stdlib.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/utf8.hpp"
+#include "workbook/workbook.hpp"
+
+namespace ruro::workbook {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The rows below the roster a teacher may still fill, e.g. for a learner who joined late.
+constexpr lxw_row_t kLastRow = 1048575;
+
+double CharacterCount(std::string_view text) {
+  double n = 0;
+  for (std::size_t i = 0; i < text.size(); i += utf8::Decode(text, i).size) ++n;
+  return n;
+}
+
+// A temporary folder of its own, removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "radaruv-ruro-xlsx-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    if (!path_.empty()) fs::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Formats {
+  lxw_format* header;
+  lxw_format* locked;
+  lxw_format* input;
+};
+
+lxw_error Validate(lxw_worksheet* ws, lxw_col_t column, const TemplateSheet& sheet) {
+  lxw_data_validation v{};
+  const bool scores = sheet.kind == TemplateSheet::Kind::Scores;
+  const double max = column == 2 ? sheet.class_score_max : sheet.exam_score_max;
+  std::string message;
+  if (scores) {
+    v.validate = LXW_VALIDATION_TYPE_DECIMAL;
+    v.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
+    v.minimum_number = 0;
+    v.maximum_number = max;
+    message = fmt::format("Enter a mark from 0 to {}.", fmt::format("{:g}", max));
+  } else {
+    v.validate = LXW_VALIDATION_TYPE_INTEGER;
+    v.criteria = LXW_VALIDATION_CRITERIA_GREATER_THAN_OR_EQUAL_TO;
+    v.value_number = 0;
+    message = "Enter a whole number of days, 0 or more.";
+  }
+  std::string title = HeaderOf(sheet.kind)[column];
+  v.error_title = title.data();
+  v.error_message = message.data();
+  return worksheet_data_validation_range(ws, 1, column, kLastRow, column, &v);
+}
+
+lxw_error WriteSheet(lxw_workbook* wb, const TemplateSheet& sheet, const Formats& f) {
+  lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
+  if (ws == nullptr) return LXW_ERROR_SHEETNAME_ALREADY_USED;
+  const auto& header = HeaderOf(sheet.kind);
+  double id_width = CharacterCount(header[0]), name_width = CharacterCount(header[1]);
+  for (const auto& row : sheet.rows) {
+    id_width = std::max(id_width, CharacterCount(row.id));
+    name_width = std::max(name_width, CharacterCount(row.name));
+  }
+  // Whole columns stay open for learners added below; only the roster's own cells are locked.
+  if (auto e = worksheet_set_column(ws, 0, 0, id_width + 3, f.input); e) return e;
+  if (auto e = worksheet_set_column(ws, 1, 1, name_width + 3, f.input); e) return e;
+  for (lxw_col_t c = 2; c < 4; ++c) {
+    if (auto e = worksheet_set_column(ws, c, c, CharacterCount(header[c]) + 4, f.input); e) return e;
+  }
+  for (lxw_col_t c = 0; c < header.size(); ++c) {
+    if (auto e = worksheet_write_string(ws, 0, c, header[c].c_str(), f.header); e) return e;
+  }
+  lxw_row_t r = 1;
+  for (const auto& row : sheet.rows) {
+    if (auto e = worksheet_write_string(ws, r, 0, row.id.c_str(), f.locked); e) return e;
+    if (auto e = worksheet_write_string(ws, r, 1, row.name.c_str(), f.locked); e) return e;
+    if (row.first) {
+      if (auto e = worksheet_write_number(ws, r, 2, *row.first, f.input); e) return e;
+    }
+    if (row.second) {
+      if (auto e = worksheet_write_number(ws, r, 3, *row.second, f.input); e) return e;
+    }
+    ++r;
+  }
+  for (lxw_col_t c = 2; c < 4; ++c) {
+    if (auto e = Validate(ws, c, sheet); e) return e;
+  }
+  worksheet_freeze_panes(ws, 1, 0);
+  // No password: the lock only guards against a slip of the keyboard.
+  lxw_protection protection{};
+  protection.format_columns = 1;
+  protection.format_rows = 1;
+  worksheet_protect(ws, nullptr, &protection);
+  return LXW_NO_ERROR;
+}
+
+lxw_error WriteIndex(lxw_workbook* wb, const TemplateBook& book) {
+  const std::string name(kIndexSheet);
+  lxw_worksheet* ws = workbook_add_worksheet(wb, name.c_str());
+  if (ws == nullptr) return LXW_ERROR_SHEETNAME_ALREADY_USED;
+  const auto put = [ws](lxw_row_t r, lxw_col_t c, const std::string& text) {
+    return worksheet_write_string(ws, r, c, text.c_str(), nullptr);
+  };
+  lxw_error e = put(0, 0, "Class");
+  if (!e) e = put(0, 1, book.class_name);
+  if (!e) e = put(1, 0, "Term");
+  if (!e) e = put(1, 1, book.term_key);
+  lxw_row_t r = 2;
+  for (const auto& sheet : book.sheets) {
+    if (sheet.kind != TemplateSheet::Kind::Scores) continue;
+    if (!e) e = put(r, 0, "Sheet");
+    if (!e) e = put(r, 1, sheet.name);
+    if (!e) e = put(r, 2, sheet.subject);
+    ++r;
+  }
+  worksheet_hide(ws);
+  return e;
+}
+
+}  // namespace
+
+Result<std::string> WriteXlsx(const TemplateBook& book) {
+  ScratchFolder scratch;
+  if (scratch.path().empty())
+    return Fail("create a temporary folder for the workbook: out of space or no access");
+  const std::string path = (scratch.path() / "book.xlsx").string();
+  const std::string tmpdir = scratch.path().string();
+  lxw_workbook_options options{};
+  options.tmpdir = const_cast<char*>(tmpdir.c_str());
+  lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
+  if (wb == nullptr) return Fail("start the workbook: out of memory");
+
+  lxw_format* header = workbook_add_format(wb);
+  format_set_bold(header);
+  format_set_bottom(header, LXW_BORDER_THIN);
+  format_set_bg_color(header, 0xE8EEF4);
+  lxw_format* locked = workbook_add_format(wb);
+  format_set_bg_color(locked, 0xF3F3F3);
+  lxw_format* input = workbook_add_format(wb);
+  format_set_unlocked(input);
+  const Formats formats{header, locked, input};
+
+  lxw_error e = LXW_NO_ERROR;
+  for (const auto& sheet : book.sheets) {
+    if (!e) e = WriteSheet(wb, sheet, formats);
+  }
+  if (!e) e = WriteIndex(wb, book);
+  const lxw_error closed = workbook_close(wb);
+  if (!e) e = closed;
+  if (e) return Fail(fmt::format("write the workbook: {}", lxw_strerror(e)));
+
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (!in) return Fail("read back the workbook just written");
+  return std::move(bytes).str();
+}
+
+}  // namespace ruro::workbook
