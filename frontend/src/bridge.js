@@ -167,6 +167,20 @@ export const GetImportHistory = () => call('GetImportHistory', []);
 export const GetRoster = (className) => call('GetRoster', [className]);
 export const GetClassSummary = (className) => call('GetClassSummary', [className]);
 
+// Excel and CSV templates, and workbooks (their .xlsx bytes as base64 text).
+export const DownloadScoreTemplate = (className, subject, format) =>
+  call('DownloadScoreTemplate', [className, subject, format]);
+export const DownloadClassWorkbook = (className) => call('DownloadClassWorkbook', [className]);
+export const ListWorkbookSheets = (workbookBase64) => call('ListWorkbookSheets', [workbookBase64]);
+export const PreviewWorkbookSheet = (workbookBase64, sheet, className, subject) =>
+  call('PreviewWorkbookSheet', [workbookBase64, sheet, className, subject]);
+export const CommitWorkbookSheet = (workbookBase64, sheet, className, subject, importedBy, overwrite) =>
+  call('CommitWorkbookSheet', [workbookBase64, sheet, className, subject, importedBy, overwrite]);
+export const PreviewClassWorkbook = (workbookBase64, className) =>
+  call('PreviewClassWorkbook', [workbookBase64, className]);
+export const CommitClassWorkbook = (workbookBase64, className, importedBy, overwrite) =>
+  call('CommitClassWorkbook', [workbookBase64, className, importedBy, overwrite]);
+
 // Attendance, dispositions and term notes.
 export const PreviewAttendanceImport = (csvText) => call('PreviewAttendanceImport', [csvText]);
 export const CommitAttendanceImport = (csvText) => call('CommitAttendanceImport', [csvText]);

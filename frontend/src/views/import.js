@@ -1,12 +1,12 @@
 // views/import.js: the Import & Roster view. Teachers bring the current term's
-// score and attendance sheets in (preview first, then commit), look at each
-// class's roster with its subject coverage and results, fill in a learner's
-// term details, and rate a whole class's conduct, attitude and interest at once.
+// score and attendance sheets in (preview first, then commit), as CSV files or as
+// Excel workbooks filled in from the templates it hands out, look at each class's
+// roster with its subject coverage and results, fill in a learner's term details,
+// and rate a whole class's conduct, attitude and interest at once.
 
 import {
   BulkSaveDisposition,
   CommitAttendanceImport,
-  CommitImport,
   CurrentTerm,
   GetClassSummary,
   GetImportHistory,
@@ -15,7 +15,6 @@ import {
   GetSettings,
   GetStudentTermMeta,
   PreviewAttendanceImport,
-  PreviewImport,
   SaveStudentTermMeta,
 } from '../bridge.js';
 import { escapeHtml, textOrDash } from '../html.js';
@@ -38,7 +37,24 @@ import {
   withSuggestions,
 } from '../roster.js';
 import { normalizeSettings } from '../settings.js';
-import { SAVING, attachSubtabs, errorText, failStatus, importFailedStatus, okStatus, statusLine } from '../status.js';
+import { GENERATING, SAVING, attachSubtabs, errorText, failStatus, importFailedStatus, okStatus, statusLine } from '../status.js';
+import { SCORE_FILE_ACCEPT } from '../files.js';
+import {
+  DOWNLOADS,
+  WHOLE_WORKBOOK,
+  WHOLE_WORKBOOK_CAPTION,
+  commitScoreFile,
+  downloadStatus,
+  isWholeWorkbook,
+  previewScoreFile,
+  previewedText,
+  readScoreFile,
+  unreadableStatus,
+  workbookBlockedHint,
+  workbookCommitText,
+  workbookImportCaption,
+  workbookPreviewTable,
+} from '../workbook.js';
 
 const NO_TERM = `
   <section class="panel import-no-term">
@@ -47,6 +63,7 @@ const NO_TERM = `
   </section>`;
 
 const CSV_ACCEPT = '.csv,text/csv';
+const FILE_ACCEPT = { scores: SCORE_FILE_ACCEPT, attendance: CSV_ACCEPT };
 const chooseFirst = { text: 'Choose a CSV file first.', error: true };
 const unreadable = (reason) => ({ text: `Could not read that CSV: ${errorText(reason)}`, error: true });
 
@@ -83,13 +100,16 @@ export class ImportRosterView {
     this.selectedImportClass = '';
     this.selectedSubject = '';
     this.importedByName = '';
-    this.csvText = null;
-    this.csvFileName = '';
+    // The chosen score file as readScoreFile gives it; null while none is read.
+    this.scoreFile = null;
+    // One sheet's (or a CSV's) preview, or a whole workbook's: at most one is set.
     this.preview = null;
+    this.wholePreview = null;
     this.overwrite = false;
     this.committing = false;
     this.status = null;
     this.history = [];
+    this.downloading = null;
 
     this.attendanceCsvText = null;
     this.attendanceCsvFileName = '';
@@ -164,26 +184,43 @@ export class ImportRosterView {
 
   // The old sheet and its preview go at once, so a quick "Preview" or "Import" can never act on
   // them while the new file is still being read; the previews wait for the read instead.
+  // A score file is a CSV or a workbook (see readScoreFile); an attendance sheet is CSV text.
   async chooseSheet(kind, file) {
-    const read = file ? file.text() : Promise.resolve(null);
+    const read = !file ? Promise.resolve(null) : kind === 'scores' ? readScoreFile(file) : file.text();
     const pending = read.catch(() => {});
     this.sheetReads[kind] = pending;
     this.setSheet(kind, null, file?.name ?? '');
     this.render();
-    let text = null;
+    let sheet = null;
     try {
-      text = await read;
+      sheet = await read;
     } catch (err) {
-      this.status = unreadable(err);
+      this.status = kind === 'scores' ? unreadableStatus(file.name, err) : unreadable(err);
     }
     if (this.sheetReads[kind] !== pending) return; // a newer choice took over
-    this.setSheet(kind, text, file?.name ?? '');
+    this.setSheet(kind, sheet, file?.name ?? '');
     this.render();
   }
 
-  setSheet(kind, text, name) {
-    if (kind === 'scores') Object.assign(this, { csvText: text, csvFileName: name, preview: null });
-    else Object.assign(this, { attendanceCsvText: text, attendanceCsvFileName: name, attendancePreview: null });
+  setSheet(kind, sheet, name) {
+    if (kind === 'scores') Object.assign(this, { scoreFile: sheet, preview: null, wholePreview: null });
+    else Object.assign(this, { attendanceCsvText: sheet, attendanceCsvFileName: name, attendancePreview: null });
+  }
+
+  chooseWorkbookSheet(sheet) {
+    if (this.scoreFile?.kind !== 'workbook') return;
+    this.scoreFile = { ...this.scoreFile, sheet };
+    Object.assign(this, { preview: null, wholePreview: null });
+    this.render();
+  }
+
+  async download(key) {
+    if (this.downloading) return;
+    this.downloading = key;
+    this.render();
+    this.status = await downloadStatus(key, this.selectedImportClass, this.selectedSubject);
+    this.downloading = null;
+    this.render();
   }
 
   dropSheet(kind) {
@@ -193,31 +230,44 @@ export class ImportRosterView {
 
   async previewScores() {
     await this.sheetReads.scores;
-    if (this.csvText === null) {
+    const source = this.scoreFile;
+    if (source === null) {
       this.status = chooseFirst;
     } else {
       try {
-        this.preview = await PreviewImport(this.csvText, this.selectedImportClass, this.selectedSubject);
+        const preview = await previewScoreFile(source, this.selectedImportClass, this.selectedSubject);
+        if (this.scoreFile !== source) return; // another file or sheet was chosen meanwhile
+        const whole = isWholeWorkbook(source);
+        Object.assign(this, { preview: whole ? null : preview, wholePreview: whole ? preview : null });
         this.overwrite = false;
-        this.status = okStatus(`Previewed ${this.csvFileName}.`);
+        this.status = okStatus(previewedText(source));
       } catch (err) {
-        this.preview = null;
-        this.status = unreadable(err);
+        if (this.scoreFile !== source) return;
+        Object.assign(this, { preview: null, wholePreview: null });
+        this.status = unreadableStatus(source.name, err);
       }
     }
     this.render();
   }
 
   async commitScores() {
-    if (this.committing || this.csvText === null || !this.preview) return;
+    const source = this.scoreFile;
+    const preview = this.preview ?? this.wholePreview;
+    if (this.committing || source === null || !preview) return;
+    if (this.wholePreview && !this.wholePreview.Committable) return;
     const className = this.selectedImportClass;
-    const overwrite = this.preview.ConflictCount > 0 && this.overwrite;
+    const overwrite = preview.ConflictCount > 0 && this.overwrite;
     this.committing = true;
     this.render();
     let committed = false;
     try {
-      const outcome = await CommitImport(this.csvText, className, this.selectedSubject, this.importedByName.trim(), overwrite);
-      this.status = okStatus(`Imported: ${outcome?.Inserted ?? 0} saved, ${outcome?.Skipped ?? 0} skipped.`);
+      const by = this.importedByName.trim();
+      const outcome = await commitScoreFile(source, className, this.selectedSubject, by, overwrite);
+      this.status = okStatus(
+        isWholeWorkbook(source)
+          ? workbookCommitText(outcome)
+          : `Imported: ${outcome?.Inserted ?? 0} saved, ${outcome?.Skipped ?? 0} skipped.`,
+      );
       this.dropSheet('scores');
       if (this.selectedClass !== className) this.closeForm();
       this.selectedClass = className;
@@ -390,7 +440,7 @@ export class ImportRosterView {
     if (!input) {
       input = this.root.ownerDocument.createElement('input');
       input.type = 'file';
-      input.accept = CSV_ACCEPT;
+      input.accept = FILE_ACCEPT[kind];
       input.id = `${kind}-file`;
       input.addEventListener('change', () => this.chooseSheet(kind, input.files?.[0] ?? null));
       this.fileInputs[kind] = input;
@@ -412,20 +462,47 @@ export class ImportRosterView {
       'import-scores',
       `
       <h2>Import Subject Scores</h2>
-      <p class="hint">Pick the class and subject you're submitting for, then upload a CSV with columns StudentID, StudentName, ClassScore, ExamScore.</p>
+      <p class="hint">Pick the class and subject you're submitting for, then upload a CSV with columns StudentID, StudentName, ClassScore, ExamScore. Teachers who keep marks in Excel can fill in a template that already lists the class, and upload the saved workbook here.</p>
       <div class="field-grid">
         <div class="field"><label for="import-class">Class</label>${this.classSelect('import-class', this.selectedImportClass)}</div>
         <div class="field"><label for="import-subject">Subject</label><select id="import-subject">${optionList(subjects, this.selectedSubject)}</select></div>
         <div class="field"><label for="import-by">Your Name</label><input type="text" id="import-by" placeholder="e.g. Mr. Mensah" value="${escapeHtml(this.importedByName)}"></div>
-        <div class="field"><label for="scores-file">CSV File</label><span data-file-slot="scores"></span></div>
+        <div class="field"><label for="scores-file">CSV or Excel File</label><span data-file-slot="scores"></span></div>
+        ${this.sheetField()}
       </div>
+      ${this.downloadButtons(noClass, subjects.length === 0)}
       <div class="actions preview-row">
         <button type="button" id="import-preview"${noClass ? ' disabled' : ''}>Preview</button>
         ${this.preview ? this.scorePreviewDisplay() : ''}
       </div>
+      ${this.wholePreview ? this.workbookPreviewDisplay() : ''}
       ${this.commitControls()}
       ${statusLine(this.status)}`,
     );
+  }
+
+  // The templates for the chosen class and subject; busy captions while one is made.
+  downloadButtons(noClass, noSubject) {
+    const buttons = DOWNLOADS.map(({ key, caption, needsSubject }) => {
+      const off = noClass || (needsSubject && noSubject) || this.downloading !== null;
+      return `<button type="button" data-download="${key}"${off ? ' disabled' : ''}>${this.downloading === key ? GENERATING : caption}</button>`;
+    }).join('');
+    return `<div class="actions template-row">${buttons}</div>`;
+  }
+
+  // Only a workbook of several sheets asks which one; the first choice takes them all.
+  sheetField() {
+    const book = this.scoreFile;
+    if (book?.kind !== 'workbook' || book.sheets.length < 2) return '';
+    const choice = (value, caption) =>
+      `<option value="${escapeHtml(value)}"${value === book.sheet ? ' selected' : ''}>${escapeHtml(caption)}</option>`;
+    const options = [choice(WHOLE_WORKBOOK, WHOLE_WORKBOOK_CAPTION), ...book.sheets.map((name) => choice(name, name))];
+    return `<div class="field"><label for="scores-sheet">Sheet</label><select id="scores-sheet">${options.join('')}</select></div>`;
+  }
+
+  workbookPreviewDisplay() {
+    const hint = workbookBlockedHint(this.wholePreview);
+    return `${workbookPreviewTable(this.wholePreview)}${hint ? `<p class="note workbook-blocked">${escapeHtml(hint)}</p>` : ''}`;
   }
 
   scorePreviewDisplay() {
@@ -437,20 +514,24 @@ export class ImportRosterView {
     }`;
   }
 
+  // The skip/overwrite choice and the import button, for one sheet's preview or a whole workbook's.
   commitControls() {
-    const preview = this.preview;
+    const whole = this.wholePreview;
+    const preview = this.preview ?? whole;
     if (!preview || (preview.ParseErrors ?? []).length > 0) return '';
     const conflicts = preview.ConflictCount;
     const choice = (value, checked, caption) =>
       `<label class="choice"><input type="radio" name="import-conflicts" value="${value}"${checked ? ' checked' : ''}> ${caption}</label>`;
     const radios =
-      conflicts > 0
+      conflicts > 0 && (!whole || whole.Committable)
         ? `<div class="conflict-choice" role="radiogroup">${choice('skip', !this.overwrite, `Skip the ${escapeHtml(conflicts)} already on file`)}${choice('overwrite', this.overwrite, 'Overwrite them')}</div>`
         : '';
+    const caption = whole ? workbookImportCaption(whole) : `Import ${preview.NewCount + conflicts} row(s)`;
+    const disabled = this.committing || (whole && !whole.Committable);
     const button =
-      this.csvText === null
+      this.scoreFile === null
         ? ''
-        : `<div class="actions"><button type="button" class="primary" id="import-commit"${this.committing ? ' disabled' : ''}>Import ${escapeHtml(preview.NewCount + conflicts)} row(s)</button></div>`;
+        : `<div class="actions"><button type="button" class="primary" id="import-commit"${disabled ? ' disabled' : ''}>${escapeHtml(caption)}</button></div>`;
     return `<div class="commit-controls">${radios}${button}</div>`;
   }
 
@@ -633,6 +714,10 @@ export class ImportRosterView {
     on('#import-by', 'input', (e) => {
       this.importedByName = e.target.value;
     });
+    on('#scores-sheet', 'change', (e) => this.chooseWorkbookSheet(e.target.value));
+    for (const button of root.querySelectorAll('button[data-download]')) {
+      button.addEventListener('click', () => this.download(button.dataset.download));
+    }
     on('#import-preview', 'click', () => this.previewScores());
     on('#import-commit', 'click', () => this.commitScores());
     for (const radio of root.querySelectorAll('input[name="import-conflicts"]')) {
