@@ -22,6 +22,7 @@
 #include "models/json.hpp"
 #include "models/models.hpp"
 #include "store/db.hpp"
+#include "workbook/workbook.hpp"
 
 namespace ruro::app {
 
@@ -87,8 +88,8 @@ class App {
   // sheet at once, committed in one transaction. In both, a row whose two score (or
   // day) cells are empty is left out.
   Result<std::vector<std::string>> ListWorkbookSheets(std::string workbook_base64);
-  Result<ImportPreview> PreviewWorkbookSheet(std::string workbook_base64, std::string sheet, std::string class_name,
-                                             std::string subject);
+  Result<ImportPreview> PreviewWorkbookSheet(std::string workbook_base64, std::string sheet,
+                                             std::string class_name, std::string subject);
   Result<models::ImportOutcome> CommitWorkbookSheet(std::string workbook_base64, std::string sheet,
                                                     std::string class_name, std::string subject,
                                                     std::string imported_by, bool overwrite);
@@ -152,6 +153,32 @@ class App {
     importer::ScoreSheet sheet;
   };
   Result<TermSheet> readScoreSheet(const std::string& csv);
+  // What a template is filled from: the current term, the settings, the class's learners.
+  struct TemplateSource {
+    models::Term term;
+    models::Settings settings;
+    std::vector<models::Student> learners;
+  };
+  Result<TemplateSource> templateSource(const std::string& class_name);
+  Result<workbook::TemplateSheet> scoreTemplate(const TemplateSource& source, const std::string& class_name,
+                                                const std::string& subject, const std::string& sheet_name);
+  // The workbook in the page's base64, refused when its index names another class or term.
+  Result<workbook::Workbook> readWorkbook(const std::string& workbook_base64, const std::string& class_name,
+                                          const models::Term& term);
+  // One sheet of a workbook as CSV text for a subject, unfilled rows left out.
+  Result<std::string> workbookSheetCsv(const std::string& workbook_base64, const std::string& sheet_name,
+                                       const std::string& class_name, const std::string& subject);
+  // Every sheet of a class workbook, read and checked against what is on file.
+  struct ClassWorkbook {
+    models::Term term;
+    std::vector<WorkbookSheetPreview> previews;  // every visible sheet
+    std::vector<std::pair<std::string, importer::ScoreSheet>>
+        scores;  // subject, sheet; the "scores" previews' order
+    std::optional<importer::AttendanceSheet> attendance;
+    std::int64_t conflicts = 0;
+    WorkbookPreview Preview() const;
+  };
+  Result<ClassWorkbook> readClassWorkbook(const std::string& workbook_base64, const std::string& class_name);
   // A sheet may be committed only with no refused row and at least one accepted one.
   static Result<void> checkCommittable(std::size_t rejected, std::size_t accepted);
 

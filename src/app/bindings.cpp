@@ -14,6 +14,13 @@ void BindOperations(Bridge& bridge, App& app) {
   bridge.Bind("CommitImport", app, &App::CommitImport);
   bridge.Bind("GetRoster", app, &App::GetRoster);
   bridge.Bind("GetImportHistory", app, &App::GetImportHistory);
+  bridge.Bind("DownloadScoreTemplate", app, &App::DownloadScoreTemplate);
+  bridge.Bind("DownloadClassWorkbook", app, &App::DownloadClassWorkbook);
+  bridge.Bind("ListWorkbookSheets", app, &App::ListWorkbookSheets);
+  bridge.Bind("PreviewWorkbookSheet", app, &App::PreviewWorkbookSheet);
+  bridge.Bind("CommitWorkbookSheet", app, &App::CommitWorkbookSheet);
+  bridge.Bind("PreviewClassWorkbook", app, &App::PreviewClassWorkbook);
+  bridge.Bind("CommitClassWorkbook", app, &App::CommitClassWorkbook);
   bridge.Bind("PreviewAttendanceImport", app, &App::PreviewAttendanceImport);
   bridge.Bind("CommitAttendanceImport", app, &App::CommitAttendanceImport);
   bridge.Bind("BulkSaveDisposition", app, &App::BulkSaveDisposition);

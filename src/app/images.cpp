@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "app/app.hpp"
+#include "base/base64.hpp"
 #include "base/gofmt.hpp"
 #include "base/pending_file.hpp"
 
@@ -38,28 +39,6 @@ std::string Extension(std::string_view path) {
   std::string ext(path.substr(dot));
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return ext;
-}
-
-std::string Base64(std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const auto n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                   (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
-    out +=
-        {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], kAlphabet[n & 63]};
-  }
-  if (i + 1 == bytes.size()) {
-    const auto n = static_cast<unsigned char>(bytes[i]) << 16;
-    out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], '=', '='};
-  } else if (i + 2 == bytes.size()) {
-    const auto n =
-        (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    out += {kAlphabet[(n >> 18) & 63], kAlphabet[(n >> 12) & 63], kAlphabet[(n >> 6) & 63], '='};
-  }
-  return out;
 }
 
 // A picture the page shows is held whole in memory and sent as text.
@@ -161,7 +140,7 @@ Result<std::string> App::ReadImageAsDataURI(std::string path) {
   if (!bytes) return Wrap(fmt::format("read image {}", Quote(path)), bytes.error());
   const std::string ext = Extension(path);
   const char* type = (ext == ".jpg" || ext == ".jpeg") ? "image/jpeg" : "image/png";
-  return fmt::format("data:{};base64,{}", type, Base64(*bytes));
+  return fmt::format("data:{};base64,{}", type, base64::Encode(*bytes));
 }
 
 }  // namespace ruro::app

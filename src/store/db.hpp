@@ -118,6 +118,13 @@ class DB {
   Result<models::ImportOutcome> CommitScoreSheet(const std::vector<StudentIdentity>& learners,
                                                  const std::vector<models::ScoreRecord>& records,
                                                  bool overwrite);
+  // Several sheets at once, as a class workbook brings them: the learners as
+  // CommitScoreSheet, each sheet's scores (one outcome per sheet, in order) and the
+  // attendance for term_key, all in one transaction.
+  Result<std::vector<models::ImportOutcome>> CommitSheets(
+      const std::vector<StudentIdentity>& learners,
+      const std::vector<std::vector<models::ScoreRecord>>& sheets,
+      const std::vector<models::AttendanceRecord>& attendance, const std::string& term_key, bool overwrite);
   Result<IDSet> ExistingScoreStudentIDs(const std::string& subject, const std::string& term_key,
                                         const std::vector<std::string>& ids);
   Result<std::vector<models::ScoreRecord>> ListScoreRecords(const std::string& class_name,

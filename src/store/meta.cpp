@@ -3,6 +3,7 @@
 #include "base/gofmt.hpp"
 #include "store/db.hpp"
 #include "store/sqlite.hpp"
+#include "store/statements.hpp"
 
 namespace ruro::store {
 
@@ -115,11 +116,7 @@ Result<std::int64_t> DB::UpsertAttendanceRecords(const std::vector<models::Atten
   if (records.empty()) return 0;
   std::lock_guard lock(mu_);
   return UpsertEach(
-      conn_, records,
-      "INSERT INTO student_term_meta (student_id, term_key, days_present, total_school_days) "
-      "VALUES (?, ?, ?, ?) ON CONFLICT(student_id, term_key) DO UPDATE SET "
-      "days_present = excluded.days_present, total_school_days = excluded.total_school_days",
-      "begin attendance import transaction", "prepare attendance import statement",
+      conn_, records, detail::kUpsertAttendance, "begin attendance import transaction", "prepare attendance import statement",
       "import attendance for student", [&term_key](const models::AttendanceRecord& r) {
         return std::vector<detail::Value>{r.StudentID, term_key, r.DaysPresent, r.TotalSchoolDays};
       });

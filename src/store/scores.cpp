@@ -48,8 +48,16 @@ Result<models::ImportOutcome> DB::UpsertScoreRecords(const std::vector<models::S
 Result<models::ImportOutcome> DB::CommitScoreSheet(const std::vector<StudentIdentity>& learners,
                                                    const std::vector<models::ScoreRecord>& records,
                                                    bool overwrite) {
-  models::ImportOutcome outcome;
-  if (learners.empty() && records.empty()) return outcome;
+  if (learners.empty() && records.empty()) return models::ImportOutcome{};
+  auto outcomes = CommitSheets(learners, {records}, {}, "", overwrite);
+  if (!outcomes) return Fail(outcomes.error());
+  return outcomes->front();
+}
+
+Result<std::vector<models::ImportOutcome>> DB::CommitSheets(
+    const std::vector<StudentIdentity>& learners, const std::vector<std::vector<models::ScoreRecord>>& sheets,
+    const std::vector<models::AttendanceRecord>& attendance, const std::string& term_key, bool overwrite) {
+  std::vector<models::ImportOutcome> outcomes(sheets.size());
   std::lock_guard lock(mu_);
   auto tx = Transaction::Begin(conn_);
   if (!tx) return Wrap("begin import transaction", tx.error());
@@ -68,20 +76,32 @@ Result<models::ImportOutcome> DB::CommitScoreSheet(const std::vector<StudentIden
                                             "ON CONFLICT(student_id, subject, term_key) {}",
                                             kScoreColumns, overwrite ? kOverwrite : "DO NOTHING"));
   if (!insert) return Wrap("prepare import statement", insert.error());
-  for (const auto& r : records) {
-    if (auto e = insert->Exec({r.StudentID, r.Class, r.Subject, r.TermKey, r.ClassScore, r.ExamScore,
-                               r.ImportedBy, FormatStoredTime(r.ImportedAt)});
-        !e) {
-      return Wrap(fmt::format("import score for student {}", Quote(r.StudentID)), e.error());
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    for (const auto& r : sheets[i]) {
+      if (auto e = insert->Exec({r.StudentID, r.Class, r.Subject, r.TermKey, r.ClassScore, r.ExamScore,
+                                 r.ImportedBy, FormatStoredTime(r.ImportedAt)});
+          !e) {
+        return Wrap(fmt::format("import score for student {}", Quote(r.StudentID)), e.error());
+      }
+      if (insert->Changes() > 0) {
+        ++outcomes[i].Inserted;
+      } else {
+        ++outcomes[i].Skipped;
+      }
     }
-    if (insert->Changes() > 0) {
-      ++outcome.Inserted;
-    } else {
-      ++outcome.Skipped;
+  }
+
+  if (!attendance.empty()) {
+    auto upsert = Statement::Prepare(conn_, detail::kUpsertAttendance);
+    if (!upsert) return Wrap("prepare attendance import statement", upsert.error());
+    for (const auto& r : attendance) {
+      if (auto e = upsert->Exec({r.StudentID, term_key, r.DaysPresent, r.TotalSchoolDays}); !e) {
+        return Wrap(fmt::format("import attendance for student {}", Quote(r.StudentID)), e.error());
+      }
     }
   }
   if (auto c = tx->Commit(); !c) return Fail(c.error());
-  return outcome;
+  return outcomes;
 }
 
 Result<IDSet> DB::ExistingScoreStudentIDs(const std::string& subject, const std::string& term_key,
