@@ -485,9 +485,9 @@ export class ImportRosterView {
   downloadButtons(noClass, noSubject) {
     const buttons = DOWNLOADS.map(({ key, caption, needsSubject }) => {
       const off = noClass || (needsSubject && noSubject) || this.downloading !== null;
-      return `<button type="button" data-download="${key}"${off ? ' disabled' : ''}>${this.downloading === key ? GENERATING : caption}</button>`;
+      return `<button type="button" class="small" data-download="${key}"${off ? ' disabled' : ''}>${this.downloading === key ? GENERATING : caption}</button>`;
     }).join('');
-    return `<div class="actions template-row">${buttons}</div>`;
+    return `<div class="actions template-row"><span class="template-label">Templates to fill in:</span>${buttons}</div>`;
   }
 
   // Only a workbook of several sheets asks which one; the first choice takes them all.
