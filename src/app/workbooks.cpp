@@ -87,10 +87,6 @@ Result<App::TemplateSource> App::templateSource(const std::string& class_name) {
   if (!term) return Fail(term.error());
   auto settings = db_->GetSettings();
   if (!settings) return Fail(settings.error());
-  if (std::none_of(settings->Classes.begin(), settings->Classes.end(),
-                   [&](const models::ClassInfo& c) { return c.Name == class_name; })) {
-    return Fail(fmt::format("no class named {} in the settings", class_name));
-  }
   auto learners = db_->ListStudentsByClass(class_name);
   if (!learners) return Fail(learners.error());
   return TemplateSource{std::move(*term), std::move(*settings), std::move(*learners)};
