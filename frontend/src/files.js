@@ -1,12 +1,16 @@
 // Files the page reads from a file field: which kind a chosen file is, and its
 // bytes as the base64 text the service takes. No DOM use, so node can test it.
 
-/** What the score file field accepts: CSV sheets and Excel workbooks. */
-export const SCORE_FILE_ACCEPT = '.csv,text/csv,.xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
+/**
+ * What the score file field accepts: CSV sheets and Excel workbooks, and the other
+ * spreadsheet files a teacher may pick, which the service refuses saying how to save them.
+ */
+export const SCORE_FILE_ACCEPT =
+  '.csv,text/csv,.xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet,.xlsm,.xls,.ods';
 
-/** True for a file name ending in .xlsx, in any case: such a file is read as a workbook. */
+/** True for a spreadsheet file name (.xlsx, .xlsm, .xls, .ods, in any case): read as a workbook, never as CSV text. */
 export function isWorkbookName(name) {
-  return /\.xlsx$/i.test(String(name ?? ''));
+  return /\.(xlsx|xlsm|xls|ods)$/i.test(String(name ?? ''));
 }
 
 // String.fromCharCode takes its bytes as arguments, and engines cap how many a call may have.

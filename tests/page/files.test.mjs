@@ -33,15 +33,18 @@ test("a chosen file's bytes arrive as base64 unchanged", async () => {
   assert.deepEqual(Buffer.from(await fileToBase64(file), 'base64'), Buffer.from(data));
 });
 
-test('only a name ending in .xlsx, in any case, is a workbook', () => {
+test('spreadsheet names, in any case, are workbooks; anything else is a CSV sheet', () => {
   const cases = [
     ['JHS 2B - Mathematics.xlsx', true],
     ['MARKS.XLSX', true],
     ['marks.XlSx', true],
     ['marks.csv', false],
-    ['marks.xls', false], // any other name goes the CSV way, old Excel files too
+    // Old and other spreadsheet files go to the service, which says how to save them.
+    ['marks.xls', true],
+    ['marks.xlsm', true],
+    ['marks.ods', true],
     ['marks.xlsx.csv', false],
-    ['marks.xlsm', false],
+    ['marks.txt', false],
     ['xlsx', false],
     ['', false],
     [undefined, false],

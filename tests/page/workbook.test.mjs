@@ -41,10 +41,10 @@ function fakeBridge(answers = {}) {
 const XLSX_BYTES = Uint8Array.of(0x50, 0x4b, 0x03, 0x04, 0x14, 0x00, 0x06, 0x00, 0xff);
 const XLSX_BASE64 = Buffer.from(XLSX_BYTES).toString('base64');
 
-test('a chosen .xlsx goes to the service as base64 for its sheets; any other file is read as CSV text', async () => {
+test('a chosen spreadsheet goes to the service as base64 for its sheets; any other file is read as CSV text', async () => {
   const cases = [
     { name: 'JHS 2B - Maths.csv', sheets: null, want: { kind: 'csv', name: 'JHS 2B - Maths.csv', text: 'StudentID\n' } },
-    { name: 'marks.xls', sheets: null, want: { kind: 'csv', name: 'marks.xls', text: 'StudentID\n' } },
+    { name: 'marks.txt', sheets: null, want: { kind: 'csv', name: 'marks.txt', text: 'StudentID\n' } },
     {
       name: 'Mathematics.XLSX',
       sheets: ['Mathematics'],
