@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
+import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
@@ -46,6 +46,16 @@ const PYTHON = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 const FILL = path.join(path.dirname(new URL(import.meta.url).pathname), 'fill_workbook.py');
 const inspectBook = (book) => JSON.parse(execFileSync(PYTHON, [FILL, 'inspect', book], { encoding: 'utf8' }));
 const fillBook = (book, out, values) => execFileSync(PYTHON, [FILL, 'fill', book, out], { input: JSON.stringify(values) });
+
+// Opens the workbook in LibreOffice Calc and saves it as .xlsx into dir, under the same name, with a profile of its own.
+function saveInLibreOffice(book, dir) {
+  const profile = path.join(dir, 'libreoffice-profile');
+  execFileSync('soffice', [`-env:UserInstallation=file://${profile}`, '--headless', '--convert-to', 'xlsx', '--outdir', dir, book], {
+    stdio: 'ignore',
+    timeout: 120_000,
+  });
+  return path.join(dir, path.basename(book));
+}
 
 const csvCell = (value) => (/[",\n]/.test(String(value)) ? `"${String(value).replaceAll('"', '""')}"` : String(value));
 const csv = (header, rows) => [header, ...rows.map((row) => row.map(csvCell).join(','))].join('\n') + '\n';
@@ -197,9 +207,11 @@ describe('Excel workbooks', () => {
       await waitForText(page, '#import-commit', 'Import 60 row(s)');
       assert.deepEqual(await texts(page, '.import-scores .preview-row .badge'), ['60 new']);
 
-      // The corrected workbook, imported whole over the English marks on file.
-      const fixed = path.join(server.dataDir, 'JHS 2B marks (fixed).xlsx');
-      fillBook(book, fixed, filled());
+      // The corrected workbook, opened and saved again in LibreOffice, imported whole over the English marks on file.
+      const typed = path.join(server.dataDir, 'typed', 'JHS 2B marks (fixed).xlsx');
+      await mkdir(path.dirname(typed), { recursive: true });
+      fillBook(book, typed, filled());
+      const fixed = saveInLibreOffice(typed, server.dataDir);
       await page.setInputFiles('#scores-file', fixed);
       await page.locator('#scores-sheet').waitFor();
       await page.waitForFunction(() => document.querySelector('#scores-sheet')?.value === '');
