@@ -102,7 +102,8 @@ std::string WriteCsv(const TemplateSheet& sheet) {
 
 std::vector<std::string> SheetNames(const std::vector<std::string>& subjects,
                                     const std::vector<std::string>& reserved) {
-  std::vector<std::string> taken;
+  // Excel keeps "History" for its change tracking and repairs a workbook with such a sheet.
+  std::vector<std::string> taken{"history"};
   for (const auto& r : reserved) taken.push_back(importer::FoldName(r));
   std::vector<std::string> names;
   for (const auto& subject : subjects) {

@@ -15,6 +15,10 @@ namespace ruro::workbook {
 
 namespace {
 
+constexpr std::string_view kDamaged =
+    "this workbook is damaged or incomplete (was it copied whole?); open it, save it again and choose it "
+    "again";
+
 constexpr std::string_view kNotWorkbook =
     "this file is not an Excel workbook (.xlsx); save it from Excel or LibreOffice as "
     "\"Excel Workbook (.xlsx)\" or as \"CSV UTF-8\" and choose it again";
@@ -114,7 +118,7 @@ class Archive {
       const int n = unzReadCurrentFile(zip_, buf, sizeof buf);
       if (n < 0) {
         unzCloseCurrentFile(zip_);
-        return Fail(fmt::format("the part {} is damaged", name));
+        return Fail(fmt::format("{} (its part {} cannot be unpacked)", kDamaged, name));
       }
       if (n == 0) break;
       unpacked_ += static_cast<std::size_t>(n);
@@ -126,7 +130,9 @@ class Archive {
       out.append(buf, static_cast<std::size_t>(n));
     }
     // The CRC check happens here: a part whose bytes were altered fails.
-    if (unzCloseCurrentFile(zip_) != UNZ_OK) return Fail(fmt::format("the part {} is damaged", name));
+    if (unzCloseCurrentFile(zip_) != UNZ_OK) {
+      return Fail(fmt::format("{} (its part {} does not match its checksum)", kDamaged, name));
+    }
     return out;
   }
 
@@ -503,14 +509,17 @@ Result<Workbook> Read(std::string_view bytes) {
     bool hidden;
   };
   std::vector<Entry> entries;
+  bool spreadsheet = false;  // the part's root is a workbook, not a document or a slide show
   XmlParse parse;
   parse.on_start = [&](std::string_view name, const XmlParse::Attributes& attrs) {
+    if (name == "workbook") spreadsheet = true;
     if (name != "sheet") return;
     const std::string_view state = Attr(attrs, "state");
     entries.push_back({DecodeEscapes(Attr(attrs, "name")), std::string(Attr(attrs, "id", true)),
                        state == "hidden" || state == "veryHidden"});
   };
   if (auto r = parse.Run(*book_xml, book_part); !r) return Fail(r.error());
+  if (!spreadsheet) return Fail(std::string(kNotWorkbook));
 
   std::vector<std::string> shared;
   for (const auto& [id, rel] : *rels) {
