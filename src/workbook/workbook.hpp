@@ -71,8 +71,9 @@ std::optional<Index> ReadIndex(const Workbook& book);
 
 // Sheet names for subjects, in order: the subject itself when Excel accepts it as a
 // name; else with the characters Excel refuses ([ ] : * ? / \) turned into "-" and cut
-// to Excel's 31 characters; a name already taken (ignoring case, reserved names
-// included) gets " (2)", " (3)", … within the limit.
+// to Excel's 31 characters; a name already taken (ignoring case; reserved names and
+// "History", which Excel keeps for itself, included) gets " (2)", " (3)", … within
+// the limit.
 std::vector<std::string> SheetNames(const std::vector<std::string>& subjects,
                                     const std::vector<std::string>& reserved);
 
