@@ -5,22 +5,11 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { JHS_SUBJECTS } from '../stress/school.mjs';
 
 const CLASS = (Name, Level) => ({ Name, Level, ClassTeacherName: '', ClassTeacherSignaturePath: '' });
 // Term 3 is the promotion term, so the learner form also gets a suggested promotion status.
 const TERM = { AcademicYear: '2025-2026', Label: 'Term 3', VacationDate: '', ReopeningDate: '', Current: false };
-const JHS_SUBJECTS = [
-  'English Language',
-  'Mathematics',
-  'Integrated Science',
-  'Social Studies',
-  'R.M.E.',
-  'Career Technology',
-  'Creative Arts & Design',
-  'French',
-  'Ghanaian Language',
-  'Computing/ICT',
-];
 
 // Eight learners; one name carries markup and quotes, which must show as typed.
 const LEARNERS = [

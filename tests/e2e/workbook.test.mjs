@@ -10,21 +10,10 @@ import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { JHS_SUBJECTS } from '../stress/school.mjs';
 
 const CLASS = { Name: 'JHS 2B', Level: 'JHS', ClassTeacherName: '', ClassTeacherSignaturePath: '' };
 const TERM = { AcademicYear: '2025-2026', Label: 'Term 1', VacationDate: '', ReopeningDate: '', Current: false };
-const JHS_SUBJECTS = [
-  'English Language',
-  'Mathematics',
-  'Integrated Science',
-  'Social Studies',
-  'R.M.E.',
-  'Career Technology',
-  'Creative Arts & Design',
-  'French',
-  'Ghanaian Language',
-  'Computing/ICT',
-];
 // Excel refuses "/" in a sheet name; the workbook names that sheet with "-".
 const sheetOf = (subject) => subject.replaceAll('/', '-');
 

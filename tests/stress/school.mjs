@@ -5,6 +5,20 @@
 export const TERM = { AcademicYear: '2025/2026', Label: 'Term 2', VacationDate: '', ReopeningDate: '', Current: false };
 export const TERM_KEY = `${TERM.AcademicYear} ${TERM.Label}`;
 
+/** The JHS subjects of a new school's settings, in their order. */
+export const JHS_SUBJECTS = [
+  'English Language',
+  'Mathematics',
+  'Integrated Science',
+  'Social Studies',
+  'R.M.E.',
+  'Career Technology',
+  'Creative Arts & Design',
+  'French',
+  'Ghanaian Language',
+  'Computing/ICT',
+];
+
 const FIRST = ['Ama', 'Kofi', 'Akosua', 'Kwame', 'Yaa', 'Kwabena', 'Adwoa', 'Yaw', 'Efua', 'Kojo', 'Abena', 'Kwesi'];
 const LAST = ['Mensah', 'Owusu', 'Asante', 'Boateng', 'Osei', 'Agyeman', 'Darko', 'Appiah', 'Ofori', 'Nkrumah'];
 
