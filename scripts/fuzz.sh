@@ -17,8 +17,8 @@ if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
 fi
 
 # Each target with the dictionary it mutates with.
-targets=(score_sheet attendance_sheet picture bridge)
-declare -A dict=([score_sheet]=sheet [attendance_sheet]=sheet [picture]=picture [bridge]=bridge)
+targets=(score_sheet attendance_sheet picture bridge workbook)
+declare -A dict=([score_sheet]=sheet [attendance_sheet]=sheet [picture]=picture [bridge]=bridge [workbook]=workbook)
 
 if ! { cmake --preset fuzz >/dev/null && cmake --build --preset fuzz; }; then
   echo "FUZZ FAILED: the fuzz build failed"
