@@ -73,7 +73,31 @@ lxw_error Validate(lxw_worksheet* ws, lxw_col_t column, const TemplateSheet& she
   return worksheet_data_validation_range(ws, 1, column, kLastRow, column, &v);
 }
 
-lxw_error WriteSheet(lxw_workbook* wb, const TemplateSheet& sheet, const Formats& f) {
+// text for a page header, where "&" starts a code.
+std::string HeaderText(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '&') out += '&';
+    out += c;
+  }
+  return out;
+}
+
+// A template also goes to the printer, for marks written by hand first: one page wide,
+// the header row on every page, ruled, and the class, sheet and term at the top.
+lxw_error SetUpPrinting(lxw_worksheet* ws, const TemplateBook& book) {
+  constexpr uint8_t kA4 = 9;
+  worksheet_set_paper(ws, kA4);
+  worksheet_fit_to_pages(ws, 1, 0);
+  worksheet_gridlines(ws, LXW_SHOW_ALL_GRIDLINES);
+  if (auto e = worksheet_repeat_rows(ws, 0, 0); e) return e;
+  const std::string header =
+      fmt::format("&L{}&C&A&R{}", HeaderText(book.class_name), HeaderText(book.term_key));
+  return worksheet_set_header(ws, header.c_str());
+}
+
+lxw_error WriteSheet(lxw_workbook* wb, const TemplateBook& book, const TemplateSheet& sheet,
+                     const Formats& f) {
   lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
   if (ws == nullptr) return LXW_ERROR_SHEETNAME_ALREADY_USED;
   const auto& header = HeaderOf(sheet.kind);
@@ -107,6 +131,7 @@ lxw_error WriteSheet(lxw_workbook* wb, const TemplateSheet& sheet, const Formats
     if (auto e = Validate(ws, c, sheet); e) return e;
   }
   worksheet_freeze_panes(ws, 1, 0);
+  if (auto e = SetUpPrinting(ws, book); e) return e;
   // No password: the lock only guards against a slip of the keyboard.
   lxw_protection protection{};
   protection.format_columns = 1;
@@ -163,7 +188,7 @@ Result<std::string> WriteXlsx(const TemplateBook& book) {
 
   lxw_error e = LXW_NO_ERROR;
   for (const auto& sheet : book.sheets) {
-    if (!e) e = WriteSheet(wb, sheet, formats);
+    if (!e) e = WriteSheet(wb, book, sheet, formats);
   }
   if (!e) e = WriteIndex(wb, book);
   const lxw_error closed = workbook_close(wb);
