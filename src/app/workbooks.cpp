@@ -217,12 +217,12 @@ Result<std::string> App::workbookSheetCsv(const std::string& workbook_base64, co
   auto book = readWorkbook(workbook_base64, class_name, *term);
   if (!book) return Fail(book.error());
   const auto index = workbook::ReadIndex(*book);
-  std::vector<const workbook::Sheet*> visible;
-  for (const auto& s : book->sheets) {
+  std::vector<workbook::Sheet*> visible;
+  for (auto& s : book->sheets) {
     if (!s.hidden) visible.push_back(&s);
   }
-  const workbook::Sheet* sheet = nullptr;
-  for (const auto* s : visible) {
+  workbook::Sheet* sheet = nullptr;
+  for (auto* s : visible) {
     if (s->name == sheet_name) sheet = s;
   }
   if (sheet == nullptr && sheet_name.empty() && visible.size() == 1) sheet = visible.front();
@@ -294,7 +294,7 @@ Result<App::ClassWorkbook> App::readClassWorkbook(const std::string& workbook_ba
   std::string attendance_sheet;
   std::vector<std::string> score_ids;
   std::vector<std::size_t> attendance_preview;  // index into previews, at most one
-  for (const auto& sheet : book->sheets) {
+  for (auto& sheet : book->sheets) {
     if (sheet.hidden) continue;
     WorkbookSheetPreview preview;
     preview.Sheet = sheet.name;
@@ -306,7 +306,8 @@ Result<App::ClassWorkbook> App::readClassWorkbook(const std::string& workbook_ba
       result.previews.push_back(std::move(preview));
       continue;
     }
-    PreparedSheet prepared = Prepare(sheet, subject ? std::span(kScoreCells) : std::span(kAttendanceCells));
+    PreparedSheet prepared =
+        Prepare(std::move(sheet), subject ? std::span(kScoreCells) : std::span(kAttendanceCells));
     if (subject) preview.Subject = *subject;
     if (!prepared.filled) {
       preview.Status = "not filled in";

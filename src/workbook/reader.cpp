@@ -19,6 +19,14 @@ constexpr std::string_view kDamaged =
     "this workbook is damaged or incomplete (was it copied whole?); open it, save it again and choose it "
     "again";
 
+constexpr std::string_view kTooLarge =
+    "this workbook holds far more than a school's score sheets do; remove what is not marks, save it and "
+    "choose it "
+    "again";
+
+// More sheets than any class has subjects, and each costs a search of the archive.
+constexpr std::size_t kMaxSheets = 256;
+
 constexpr std::string_view kNotWorkbook =
     "this file is not an Excel workbook (.xlsx); save it from Excel or LibreOffice as "
     "\"Excel Workbook (.xlsx)\" or as \"CSV UTF-8\" and choose it again";
@@ -314,7 +322,7 @@ Result<std::vector<std::string>> ReadSharedStrings(Archive& zip, const std::stri
     if (name == "t" && !in_phonetic) ++in_text;
   };
   parse.on_end = [&](std::string_view name) {
-    if (name == "si") strings.push_back(DecodeEscapes(current));
+    if (name == "si" && strings.size() <= kMaxCells) strings.push_back(DecodeEscapes(current));
     if (name == "rPh") in_phonetic = false;
     if (name == "t" && in_text > 0) --in_text;
   };
@@ -322,6 +330,7 @@ Result<std::vector<std::string>> ReadSharedStrings(Archive& zip, const std::stri
     if (in_text > 0) current += text;
   };
   if (auto r = parse.Run(*xml, part); !r) return Fail(r.error());
+  if (strings.size() > kMaxCells) return Fail(std::string(kTooLarge));
   return strings;
 }
 
@@ -338,8 +347,14 @@ bool ParseRef(std::string_view ref, std::size_t& column, std::size_t& row) {
   return true;
 }
 
+// What the cells of the whole workbook may take, whatever the archive's size says.
+struct CellBudget {
+  std::size_t cells = 0;
+  std::size_t text_bytes = 0;
+};
+
 Result<Sheet> ReadSheet(Archive& zip, const std::string& part, const std::string& name,
-                        const std::vector<std::string>& shared) {
+                        const std::vector<std::string>& shared, CellBudget& budget) {
   auto xml = zip.Part(part);
   if (!xml) return Fail(xml.error());
   Sheet sheet;
@@ -354,36 +369,44 @@ Result<Sheet> ReadSheet(Archive& zip, const std::string& part, const std::string
   std::string failure;
 
   auto put = [&](std::string text) {
-    if (text.empty()) return;
+    if (text.empty() || !failure.empty()) return;
     if (row > kMaxRows || cell_col >= kMaxColumns) {
-      if (failure.empty()) {
-        failure =
-            fmt::format("the sheet \"{}\" has a value beyond row {} or column {}; a score sheet is smaller",
-                        name, kMaxRows, kMaxColumns);
-      }
+      failure =
+          fmt::format("the sheet \"{}\" has a value beyond row {} or column {}; a score sheet is smaller",
+                      name, kMaxRows, kMaxColumns);
       return;
     }
-    if (sheet.rows.size() < row) sheet.rows.resize(row);
-    auto& cells = sheet.rows[row - 1];
+    auto& rows = sheet.rows;
+    budget.cells += rows.size() < row ? row - rows.size() : 0;
+    if (rows.size() < row) rows.resize(row);
+    auto& cells = rows[row - 1];
+    budget.cells += cells.size() <= cell_col ? cell_col + 1 - cells.size() : 0;
+    budget.text_bytes += text.size();
+    if (budget.cells > kMaxCells || budget.text_bytes > kMaxUnpackedBytes) {
+      failure = std::string(kTooLarge);
+      return;
+    }
     if (cells.size() <= cell_col) cells.resize(cell_col + 1);
     cells[cell_col] = std::move(text);
   };
+  // Row numbers past the limit all stand for "too far", so counting on from one never wraps.
+  const auto clamp = [](std::size_t r) { return std::min(r, kMaxRows + 1); };
 
   XmlParse parse;
   parse.on_start = [&](std::string_view tag, const XmlParse::Attributes& attrs) {
-    if (tag == "row") {
+    if (tag == "row" && !in_cell) {
       std::size_t r = 0;
       const std::string_view given = Attr(attrs, "r");
       const auto [end, ec] = std::from_chars(given.data(), given.data() + given.size(), r);
-      row = (ec == std::errc() && end == given.data() + given.size() && r > 0) ? r : row + 1;
+      row = clamp((ec == std::errc() && end == given.data() + given.size() && r > 0) ? r : row + 1);
       column = 0;
     } else if (tag == "c") {
       std::size_t c = 0, r = 0;
       if (ParseRef(Attr(attrs, "r"), c, r)) {
-        cell_col = c;
-        if (r != row) row = r;
+        cell_col = std::min(c, kMaxColumns);
+        row = clamp(r);
       } else {
-        cell_col = column;
+        cell_col = std::min(column, kMaxColumns);
       }
       if (row == 0) row = 1;
       column = cell_col + 1;
@@ -413,6 +436,7 @@ Result<Sheet> ReadSheet(Archive& zip, const std::string& part, const std::string
       in_inline = false;
     } else if (tag == "c" && in_cell) {
       in_cell = false;
+      if (!failure.empty()) return;  // refused already: copy no more texts
       std::string text;
       if (type == "inlineStr") {
         text = DecodeEscapes(inline_text);
@@ -520,6 +544,10 @@ Result<Workbook> Read(std::string_view bytes) {
   };
   if (auto r = parse.Run(*book_xml, book_part); !r) return Fail(r.error());
   if (!spreadsheet) return Fail(std::string(kNotWorkbook));
+  if (entries.size() > kMaxSheets) {
+    return Fail(
+        fmt::format("this workbook has {} sheets; a class workbook has one per subject", entries.size()));
+  }
 
   std::vector<std::string> shared;
   for (const auto& [id, rel] : *rels) {
@@ -530,12 +558,13 @@ Result<Workbook> Read(std::string_view bytes) {
   }
 
   Workbook book;
+  CellBudget budget;
   for (const Entry& entry : entries) {
     const auto rel = rels->find(entry.rel_id);
     if (rel == rels->end())
       return Fail(fmt::format("the workbook names a sheet \"{}\" it does not hold", entry.name));
     if (rel->second.type != "worksheet") continue;  // chart and dialog sheets hold no cells
-    auto sheet = ReadSheet(zip, rel->second.target, entry.name, shared);
+    auto sheet = ReadSheet(zip, rel->second.target, entry.name, shared, budget);
     if (!sheet) return Fail(sheet.error());
     sheet->hidden = entry.hidden;
     book.sheets.push_back(std::move(*sheet));

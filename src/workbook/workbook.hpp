@@ -19,11 +19,15 @@ namespace ruro::workbook {
 
 // ---- Reading ----
 
-// A workbook whose parts would unpack to more than this is refused (a zip bomb).
+// A workbook whose parts would unpack to more than this is refused (a zip bomb), and
+// so is one whose cells hold more text than this (one long text used in many cells).
 inline constexpr std::size_t kMaxUnpackedBytes = 64u << 20;
-// A sheet with a value beyond these is refused rather than read as a score sheet.
-inline constexpr std::size_t kMaxRows = 65536;
-inline constexpr std::size_t kMaxColumns = 1024;
+// A sheet with a value beyond these is refused rather than read as a score sheet; a
+// class's sheet needs a few hundred rows and a handful of columns.
+inline constexpr std::size_t kMaxRows = 10000;
+inline constexpr std::size_t kMaxColumns = 256;
+// Cells kept for the whole workbook, empty ones before a value in its row included.
+inline constexpr std::size_t kMaxCells = 2000000;
 
 struct Sheet {
   std::string name;

@@ -278,13 +278,40 @@ TEST(WorkbookReadTest, RefusesWhatIsNoWorkbookSayingWhy) {
       {"bad_bomb_lying_size.xlsx", "damaged"},
       {"bad_zip_of_text.xlsx", "not an Excel workbook (.xlsx)"},
       {"bad_word_document.xlsx", "not an Excel workbook (.xlsx)"},
-      {"bad_far_cell.xlsx", "beyond row 65536"},
+      {"bad_far_cell.xlsx", "beyond row 10000"},
   };
   for (const auto& c : kCases) {
     const std::string bytes = ReadFileBytes(Fixture(c.fixture));
     ASSERT_TRUE(!bytes.empty() || c.fixture == "bad_empty.xlsx") << c.fixture << " is missing";
     auto book = Read(bytes);
     ASSERT_FALSE(book) << c.fixture << " was read as a workbook of " << book->sheets.size() << " sheets";
+    EXPECT_NE(book.error().message().find(c.says), std::string::npos)
+        << c.fixture << ": " << book.error().message();
+  }
+}
+
+// Small files the fuzzer found that once wrote out of bounds or took gigabytes and
+// seconds: now each is read within the limits or refused for them.
+TEST(WorkbookReadTest, HostileFilesStayWithinTheLimits) {
+  // A row element inside a cell, numbered so that counting on wrapped to row 0.
+  auto nested = Read(ReadFileBytes(Fixture("hostile_row_in_cell.xlsx")));
+  ASSERT_TRUE(nested) << nested.error().message();
+  ASSERT_FALSE(nested->sheets.empty());
+  EXPECT_EQ(nested->sheets[0].rows, Rows{{"1"}});
+
+  static const struct {
+    std::string_view fixture;
+    std::string_view says;
+  } kCases[] = {
+      {"hostile_long_text_in_many_cells.xlsx",
+       "far more than a school's score sheets"},  // one 8 MB text, 300 cells
+      {"hostile_far_column_every_row.xlsx",
+       "beyond row 10000 or column 256"},                               // a cell in column 1024 of each row
+      {"hostile_one_far_cell.xlsx", "beyond row 10000 or column 256"},  // AMJ65536 alone
+  };
+  for (const auto& c : kCases) {
+    auto book = Read(ReadFileBytes(Fixture(c.fixture)));
+    ASSERT_FALSE(book) << c.fixture;
     EXPECT_NE(book.error().message().find(c.says), std::string::npos)
         << c.fixture << ": " << book.error().message();
   }
