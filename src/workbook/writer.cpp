@@ -73,12 +73,18 @@ lxw_error Validate(lxw_worksheet* ws, lxw_col_t column, const TemplateSheet& she
   return worksheet_data_validation_range(ws, 1, column, kLastRow, column, &v);
 }
 
-// text for a page header, where "&" starts a code.
+// text for a page header, where "&" starts a code. libxlsxwriter 1.1.4 reads "&G" and
+// "&[Picture]" as picture places even after "&&", and frees its header twice when the
+// count is off, so a school's text takes the full-width ampersand and a length well
+// within the 255 characters a header may have.
 std::string HeaderText(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    if (c == '&') out += '&';
-    out += c;
+  for (char c : utf8::CutAt(text, 100)) {
+    if (c == '&') {
+      out += "\uFF06";
+    } else {
+      out += c;
+    }
   }
   return out;
 }

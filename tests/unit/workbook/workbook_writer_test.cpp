@@ -122,6 +122,34 @@ TEST(WriteXlsxTest, ReadsBackWithRosterMarksOnFileAndIndex) {
   EXPECT_EQ(index->subject_of_sheet, subjects);
 }
 
+// A school's class and term go into the printed page header, where "&" starts a code:
+// the fuzzer found a class name with "&[Picture]" that made libxlsxwriter free the
+// header twice. Names with codes in them, and very long ones, are written whole into
+// the index all the same.
+TEST(WriteXlsxTest, ClassAndTermWithHeaderCodesOrGreatLengthAreWritten) {
+  const std::string long_name(400, 'B');
+  const struct {
+    std::string class_name, term_key;
+  } kCases[] = {
+      {"Stu&[Picture]s &G &&G", "2024/2025 &[Page] &P"},
+      {"Basic 7 & 8", long_name},
+      {long_name + "Ɛ", "Term & 1"},
+  };
+  for (const auto& c : kCases) {
+    TemplateBook book = ClassBook();
+    book.class_name = c.class_name;
+    book.term_key = c.term_key;
+    auto bytes = WriteXlsx(book);
+    ASSERT_TRUE(bytes) << c.class_name << ": " << bytes.error().message();
+    auto read = Read(*bytes);
+    ASSERT_TRUE(read) << read.error().message();
+    auto index = ReadIndex(*read);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->class_name, c.class_name);
+    EXPECT_EQ(index->term_key, c.term_key);
+  }
+}
+
 // A template whose marks are all on file imports exactly those marks.
 TEST(WriteXlsxTest, MarksOnFileImportUnchanged) {
   TemplateBook book = ClassBook();
