@@ -150,6 +150,16 @@ TEST(WriteXlsxTest, ClassAndTermWithHeaderCodesOrGreatLengthAreWritten) {
   }
 }
 
+// A cell holds at most 32,767 characters: a longer stored name fails the template with
+// the reason instead of a workbook Excel would cut or refuse.
+TEST(WriteXlsxTest, NameOverExcelsCellLimitFailsWithTheReason) {
+  TemplateBook book = ClassBook();
+  book.sheets[1].rows[3].name = std::string(40000, 'a');
+  auto bytes = WriteXlsx(book);
+  ASSERT_FALSE(bytes);
+  EXPECT_NE(bytes.error().message().find("32,767 characters"), std::string::npos) << bytes.error().message();
+}
+
 // A template whose marks are all on file imports exactly those marks.
 TEST(WriteXlsxTest, MarksOnFileImportUnchanged) {
   TemplateBook book = ClassBook();
