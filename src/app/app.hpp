@@ -153,6 +153,12 @@ class App {
     importer::ScoreSheet sheet;
   };
   Result<TermSheet> readScoreSheet(const std::string& csv);
+  // A parsed score sheet's preview for subject in term_key: row errors, new and on-file learners.
+  Result<ImportPreview> scorePreview(const importer::ScoreSheet& sheet, const std::string& subject,
+                                     const std::string& term_key);
+  // A parsed attendance sheet's preview; also_known counts as learners already stored.
+  Result<AttendancePreview> attendancePreview(const importer::AttendanceSheet& sheet,
+                                              const std::vector<std::string>& also_known);
   // What a template is filled from: the current term, the settings, the class's learners.
   struct TemplateSource {
     models::Term term;
@@ -175,7 +181,6 @@ class App {
     std::vector<std::pair<std::string, importer::ScoreSheet>>
         scores;  // subject, sheet; the "scores" previews' order
     std::optional<importer::AttendanceSheet> attendance;
-    std::int64_t conflicts = 0;
     WorkbookPreview Preview() const;
   };
   Result<ClassWorkbook> readClassWorkbook(const std::string& workbook_base64, const std::string& class_name);
@@ -214,6 +219,12 @@ void BindOperations(Bridge& bridge, App& app);
 // The class record of class_name: the first entry of settings.Classes with that
 // name, else a JHS class of that name with no teacher.
 models::ClassInfo ClassRecord(const models::Settings& settings, const std::string& class_name);
+
+// The learners and score records that committing sheet stores, appended in sheet order.
+void SheetRecords(const importer::ScoreSheet& sheet, const std::string& class_name,
+                  const std::string& subject, const std::string& term_key, const std::string& imported_by,
+                  Timestamp imported_at, std::vector<store::StudentIdentity>& learners,
+                  std::vector<models::ScoreRecord>& records);
 
 // name without the characters file systems refuse (\ / : * ? " < > |).
 std::string sanitizeFilename(std::string_view name);

@@ -31,13 +31,16 @@ Result<App::TermSheet> App::readScoreSheet(const std::string& csv) {
 Result<ImportPreview> App::PreviewImport(std::string csv, std::string, std::string subject) {
   auto read = readScoreSheet(csv);
   if (!read) return Fail(read.error());
-  const importer::ScoreSheet& sheet = read->sheet;
+  return scorePreview(read->sheet, subject, read->term.Key);
+}
 
+Result<ImportPreview> App::scorePreview(const importer::ScoreSheet& sheet, const std::string& subject,
+                                        const std::string& term_key) {
   ImportPreview preview;
   preview.ParseErrors = ErrorLines(sheet.errors);
   std::vector<std::string> ids;
   for (const auto& row : sheet.rows) ids.push_back(row.StudentID);
-  auto existing = db_->ExistingScoreStudentIDs(subject, read->term.Key, ids);
+  auto existing = db_->ExistingScoreStudentIDs(subject, term_key, ids);
   if (!existing) return Fail(existing.error());
   for (const auto& id : ids) {
     if (existing->contains(id)) {
@@ -68,16 +71,22 @@ Result<models::ImportOutcome> App::CommitImport(std::string csv, std::string cla
   if (auto usable = checkCommittable(sheet.errors.size(), sheet.rows.size()); !usable)
     return Fail(usable.error());
 
-  const Timestamp committed_at = Now();
   std::vector<store::StudentIdentity> learners;
   std::vector<models::ScoreRecord> records;
-  for (const auto& row : sheet.rows) {
-    learners.push_back({row.StudentID, row.StudentName, class_name});
-    records.push_back({row.StudentID, class_name, subject, term.Key, row.ClassScore, row.ExamScore,
-                       imported_by, committed_at});
-  }
+  SheetRecords(sheet, class_name, subject, term.Key, imported_by, Now(), learners, records);
   // Learners and scores in one transaction: a failed commit changes nobody.
   return db_->CommitScoreSheet(learners, records, overwrite);
+}
+
+void SheetRecords(const importer::ScoreSheet& sheet, const std::string& class_name,
+                  const std::string& subject, const std::string& term_key, const std::string& imported_by,
+                  Timestamp imported_at, std::vector<store::StudentIdentity>& learners,
+                  std::vector<models::ScoreRecord>& records) {
+  for (const auto& row : sheet.rows) {
+    learners.push_back({row.StudentID, row.StudentName, class_name});
+    records.push_back({row.StudentID, class_name, subject, term_key, row.ClassScore, row.ExamScore,
+                       imported_by, imported_at});
+  }
 }
 
 Result<std::vector<RosterEntry>> App::GetRoster(std::string class_name) {

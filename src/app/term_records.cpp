@@ -20,13 +20,19 @@ Result<AttendancePreview> App::PreviewAttendanceImport(std::string csv) {
   if (!term) return Fail(term.error());
   auto sheet = importer::ParseAttendance(csv);
   if (!sheet) return Fail(sheet.error());
-  auto known = db_->ExistingStudentIDs(AttendanceIDs(*sheet));
+  return attendancePreview(*sheet, {});
+}
+
+Result<AttendancePreview> App::attendancePreview(const importer::AttendanceSheet& sheet,
+                                                 const std::vector<std::string>& also_known) {
+  auto known = db_->ExistingStudentIDs(AttendanceIDs(sheet));
   if (!known) return Fail(known.error());
+  known->insert(also_known.begin(), also_known.end());
 
   AttendancePreview preview;
   std::vector<std::string> lines;
-  for (const auto& e : sheet->errors) lines.push_back(e.Text());
-  for (const auto& row : sheet->rows) {
+  for (const auto& e : sheet.errors) lines.push_back(e.Text());
+  for (const auto& row : sheet.rows) {
     if (known->contains(row.StudentID)) {
       ++preview.ValidCount;
     } else {

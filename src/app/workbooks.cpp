@@ -58,16 +58,6 @@ PreparedSheet Prepare(workbook::Sheet sheet, std::span<const std::string_view> v
   return {workbook::ToCsv(sheet), filled};
 }
 
-models::OptionalList Lines(std::vector<std::string> lines) {
-  if (lines.empty()) return std::nullopt;
-  return lines;
-}
-
-std::string UnknownLearner(const std::string& id) {
-  return fmt::format(
-      "{}: not a known student yet - import a subject score for them first, or add them to the roster", id);
-}
-
 std::string TermName(const models::Term& term) {
   return fmt::format("{} {}", term.AcademicYear, term.Label);
 }
@@ -289,11 +279,10 @@ Result<App::ClassWorkbook> App::readClassWorkbook(const std::string& workbook_ba
     return std::nullopt;
   };
 
-  ClassWorkbook result{std::move(*term), {}, {}, {}, {}};
+  ClassWorkbook result{std::move(*term), {}, {}, {}};
   std::unordered_set<std::string> seen_subjects;
-  std::string attendance_sheet;
   std::vector<std::string> score_ids;
-  std::vector<std::size_t> attendance_preview;  // index into previews, at most one
+  std::optional<std::size_t> attendance_at;  // the attendance sheet's place among the previews
   for (auto& sheet : book->sheets) {
     if (sheet.hidden) continue;
     WorkbookSheetPreview preview;
@@ -329,21 +318,13 @@ Result<App::ClassWorkbook> App::readClassWorkbook(const std::string& workbook_ba
         preview.Status = "unreadable";
         preview.Error = parsed.error().message();
       } else {
-        std::vector<std::string> lines, ids;
-        for (const auto& e : parsed->errors) lines.push_back(e.Text());
-        for (const auto& row : parsed->rows) ids.push_back(row.StudentID);
-        auto existing = db_->ExistingScoreStudentIDs(*subject, result.term.Key, ids);
-        if (!existing) return Fail(existing.error());
-        std::vector<std::string> conflicts;
-        for (const auto& id : ids) {
-          if (existing->contains(id)) conflicts.push_back(id);
-        }
-        preview.ParseErrors = Lines(std::move(lines));
-        preview.ConflictCount = static_cast<std::int64_t>(conflicts.size());
-        preview.NewCount = static_cast<std::int64_t>(ids.size() - conflicts.size());
-        preview.ConflictStudentIDs = Lines(std::move(conflicts));
-        result.conflicts += preview.ConflictCount;
-        score_ids.insert(score_ids.end(), ids.begin(), ids.end());
+        auto counts = scorePreview(*parsed, *subject, result.term.Key);
+        if (!counts) return Fail(counts.error());
+        preview.ParseErrors = std::move(counts->ParseErrors);
+        preview.NewCount = counts->NewCount;
+        preview.ConflictCount = counts->ConflictCount;
+        preview.ConflictStudentIDs = std::move(counts->ConflictStudentIDs);
+        for (const auto& row : parsed->rows) score_ids.push_back(row.StudentID);
         result.scores.push_back({*subject, std::move(*parsed)});
       }
     } else {
@@ -353,7 +334,7 @@ Result<App::ClassWorkbook> App::readClassWorkbook(const std::string& workbook_ba
         preview.Error = parsed.error().message();
       } else {
         result.attendance = std::move(*parsed);
-        attendance_preview.push_back(result.previews.size());
+        attendance_at = result.previews.size();
       }
     }
     result.previews.push_back(std::move(preview));
@@ -361,30 +342,20 @@ Result<App::ClassWorkbook> App::readClassWorkbook(const std::string& workbook_ba
 
   // Attendance may name learners the same workbook's score sheets bring in.
   if (result.attendance) {
-    WorkbookSheetPreview& preview = result.previews[attendance_preview.front()];
-    std::vector<std::string> ids;
-    for (const auto& row : result.attendance->rows) ids.push_back(row.StudentID);
-    auto known = db_->ExistingStudentIDs(ids);
-    if (!known) return Fail(known.error());
-    known->insert(score_ids.begin(), score_ids.end());
-    std::vector<std::string> lines;
-    for (const auto& e : result.attendance->errors) lines.push_back(e.Text());
-    for (const auto& row : result.attendance->rows) {
-      if (known->contains(row.StudentID)) {
-        ++preview.NewCount;
-      } else {
-        lines.push_back(UnknownLearner(row.StudentID));
-      }
-    }
-    preview.ParseErrors = Lines(std::move(lines));
+    auto counts = attendancePreview(*result.attendance, score_ids);
+    if (!counts) return Fail(counts.error());
+    WorkbookSheetPreview& preview = result.previews[*attendance_at];
+    preview.NewCount = counts->ValidCount;
+    preview.ParseErrors = std::move(counts->ParseErrors);
   }
   return result;
 }
 
 WorkbookPreview App::ClassWorkbook::Preview() const {
-  WorkbookPreview preview{previews, conflicts, false};
+  WorkbookPreview preview{previews, 0, false};
   bool something = false, failing = false;
   for (const auto& sheet : previews) {
+    preview.ConflictCount += sheet.ConflictCount;
     if (sheet.Status == "unreadable" || sheet.ParseErrors) failing = true;
     if ((sheet.Status == "scores" || sheet.Status == "attendance") &&
         sheet.NewCount + sheet.ConflictCount > 0) {
@@ -422,12 +393,8 @@ Result<WorkbookOutcome> App::CommitClassWorkbook(std::string workbook_base64, st
   std::vector<store::StudentIdentity> learners;
   std::vector<std::vector<models::ScoreRecord>> sheets;
   for (const auto& [subject, sheet] : book->scores) {
-    auto& records = sheets.emplace_back();
-    for (const auto& row : sheet.rows) {
-      learners.push_back({row.StudentID, row.StudentName, class_name});
-      records.push_back({row.StudentID, class_name, subject, book->term.Key, row.ClassScore, row.ExamScore,
-                         imported_by, committed_at});
-    }
+    SheetRecords(sheet, class_name, subject, book->term.Key, imported_by, committed_at, learners,
+                 sheets.emplace_back());
   }
   std::vector<models::AttendanceRecord> attendance;
   if (book->attendance) {

@@ -252,9 +252,8 @@ std::string NumberText(std::string_view stored) {
   double value = 0;
   const auto [end, ec] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
   if (ec != std::errc() || end != stored.data() + stored.size()) return std::string(stored);
-  if (value == 0) return "0";
-  std::string text = fmt::format("{:.15g}", value);
-  return text;
+  if (value == 0) return "0";  // -0 too
+  return fmt::format("{:.15g}", value);
 }
 
 // The folder part of a part name, with its slash: "xl/" of "xl/workbook.xml".
