@@ -6,9 +6,11 @@
 #   desktop/icon.svg -> desktop/icons/hicolor/NxN/apps/radaruv-ruro.png
 #                       for N in 16 24 32 48 64 128 256
 #   desktop/icon.svg is copied to desktop/icons/hicolor/scalable/apps/radaruv-ruro.svg
+#   desktop/icon.svg -> desktop/radaruv-ruro.ico (Windows program icon)
+#                       at 16 20 24 32 40 48 256; 256 kept as PNG, the rest BMP
 # Run it by hand after changing desktop/logo.svg or desktop/icon.svg, then
 # commit the outputs with the change; builds do not run it.
-# Needs rsvg-convert (Debian package librsvg2-bin).
+# Needs rsvg-convert (Debian package librsvg2-bin) and icotool (icoutils).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -16,6 +18,10 @@ cd "$root"
 
 if ! command -v rsvg-convert >/dev/null 2>&1; then
   echo "render-icons: rsvg-convert not found (apt-get install librsvg2-bin)" >&2
+  exit 1
+fi
+if ! command -v icotool >/dev/null 2>&1; then
+  echo "render-icons: icotool not found (apt-get install icoutils)" >&2
   exit 1
 fi
 
@@ -58,3 +64,24 @@ mkdir -p "$(dirname "$scalable")"
 cp desktop/icon.svg "$scalable"
 cmp -s desktop/icon.svg "$scalable" || { echo "render-icons: copying $scalable failed" >&2; exit 1; }
 echo "render-icons: $scalable (copy of desktop/icon.svg)"
+
+# Explorer and the taskbar pick the size nearest the display scale (20 and 40
+# are 125% and 250% of 16); the 256 entry stays PNG, as BMP it would be 256 KiB.
+ico=desktop/radaruv-ruro.ico
+ico_sizes=(16 20 24 32 40 48 256)
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+ico_args=()
+for n in "${ico_sizes[@]}"; do
+  render desktop/icon.svg "$tmp/$n.png" "$n" "$n" >/dev/null
+  if [ "$n" = 256 ]; then ico_args+=("--raw=$tmp/$n.png"); else ico_args+=("$tmp/$n.png"); fi
+done
+# 32 bits per pixel so the rounded corners keep their soft alpha edge.
+icotool -c -b 32 -o "$ico" "${ico_args[@]}"
+listed="$(icotool -l "$ico" | sed -n 's/.*--width=\([0-9]*\) --height=\([0-9]*\).*/\1x\2/p' | tr '\n' ' ')"
+expected="$(for n in "${ico_sizes[@]}"; do printf '%sx%s ' "$n" "$n"; done)"
+if [ "$listed" != "$expected" ]; then
+  echo "render-icons: $ico holds ${listed:-nothing}, expected $expected" >&2
+  exit 1
+fi
+echo "render-icons: $ico ${expected% }"

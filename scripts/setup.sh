@@ -16,6 +16,10 @@ packages=(
   chromium xvfb xauth sqlite3
   # workbook tests: spreadsheet programs that fill in and save the templates as teachers' do
   python3-openpyxl libreoffice-calc-nogui
+  # the Windows program: the cross compiler, zlib for the target, the SIMD assembler of
+  # libjpeg-turbo, the tools that unpack Debian's sources, and Wine to run the suites;
+  # icoutils reads the program file's resources back
+  g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 icoutils
   # fuzzing: clang 16 (14 cannot compile libstdc++ 12's <expected>), its libFuzzer and
   # sanitizer runtimes, and the llvm-symbolizer that turns a finding's stack into lines
   clang-16 libclang-rt-16-dev llvm-16

@@ -1,22 +1,14 @@
 // radaruv-ruro: opens the desktop window over the data folder; with --serve, or
 // where no display exists, serves the same page in browser mode instead.
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "app/app.hpp"
-#include "app/bridge.hpp"
-#include "shell/browser.hpp"
 #include "shell/desktop.hpp"
+#include "shell/serve.hpp"
 
 namespace {
 
@@ -44,71 +36,6 @@ struct Options {
 int Usage(std::string_view problem) {
   fmt::print(stderr, "radaruv-ruro: {}\n\n{}", problem, kUsage);
   return 2;
-}
-
-// The write end of the pipe the stop signals are passed through.
-int g_stop_pipe = -1;
-
-extern "C" void OnStopSignal(int) {
-  const int saved = errno;
-  const char byte = 0;
-  (void)!write(g_stop_pipe, &byte, 1);
-  errno = saved;
-}
-
-// Browser mode: serves until SIGINT or SIGTERM.
-int Serve(const Options& options, const std::string& data_dir) {
-  // A handler, not sigwait: threads that WebKit's script engine starts before main
-  // leave the signals unblocked, and the default action there would end the program on
-  // the spot. From any thread the handler reaches the watcher through a pipe; of ours,
-  // only the watcher takes the signals, so no server call is interrupted.
-  int stop_pipe[2];
-  if (pipe2(stop_pipe, O_CLOEXEC) != 0) {
-    fmt::print(stderr, "Error: stop pipe: {}\n", std::strerror(errno));
-    return 1;
-  }
-  g_stop_pipe = stop_pipe[1];
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-
-  ruro::shell::BrowserDialogs dialogs(data_dir);
-  ruro::app::App app(dialogs);
-  if (auto started = app.Startup(data_dir); !started) {
-    fmt::print(stderr, "{}\n", started.error().message());
-    return 1;
-  }
-  ruro::app::Bridge bridge;
-  ruro::app::BindOperations(bridge, app);
-
-  ruro::shell::BrowserServer server(bridge, dialogs);
-  if (auto bound = server.Bind(options.port); !bound) {
-    fmt::print(stderr, "Error: {}\n", bound.error().message());
-    return 1;
-  }
-  std::thread watcher([&] {
-    pthread_sigmask(SIG_UNBLOCK, &stop_signals, nullptr);
-    char byte = 0;
-    while (read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
-    }
-    server.Stop();
-  });
-  fmt::print("radaruv Ruro is serving at {}\n", server.Url());
-  std::fflush(stdout);
-  server.Run();
-
-  // Run also returns when the server fails; wake the watcher so it can be joined.
-  OnStopSignal(0);
-  watcher.join();
-  app.Shutdown();
-  return 0;
 }
 
 }  // namespace
@@ -151,6 +78,6 @@ int main(int argc, char** argv) {
     options.serve = true;
   }
   const std::string data_dir = options.data_dir.empty() ? ruro::app::DefaultDataDir() : options.data_dir;
-  if (options.serve) return Serve(options, data_dir);
+  if (options.serve) return ruro::shell::Serve({data_dir, options.port, false});
   return ruro::shell::RunDesktop(argc, argv, {data_dir, options.exit_when_ready});
 }

@@ -1,40 +1,20 @@
 #include "app/app.hpp"
 
 #include <fmt/format.h>
-#include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "base/gofmt.hpp"
+#include "platform/data_folder.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 namespace ruro::app {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Creates dir and its missing parents with mode 0755 (less the umask).
-Result<void> MakeFolders(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return Fail(ec.message());
-  if (!fs::is_directory(dir, ec)) return Fail(fmt::format("{} is not a folder", dir.string()));
-  return {};
-}
-
-}  // namespace
-
 std::string DefaultDataDir() {
-  fs::path config;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
-    config = xdg;
-  } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-    config = fs::path(home) / ".config";
-  } else {
-    config = ".";
-  }
-  return (config / "radaruv-ruro").string();
+  return platform::DefaultDataDir();
 }
 
 App::~App() {
@@ -42,21 +22,17 @@ App::~App() {
 }
 
 Result<void> App::Startup(const std::string& data_dir) {
-  const mode_t old_mask = umask(0);
-  umask(old_mask | 022);  // folders come out 0755 whatever the user's mask allows more of
-  auto made = MakeFolders(data_dir);
-  umask(old_mask);
-  if (!made) {
+  if (const int err = platform::CreateFolders(data_dir); err != 0) {
     return Fail(fmt::format("radaruv Ruro: could not create app data folder {}: {}", Quote(data_dir),
-                            made.error().message()));
+                            platform::ErrorText(err)));
   }
   app_data_dir_ = data_dir;
-  const fs::path db_path = fs::path(data_dir) / kDatabaseFile;
+  const fs::path db_path = platform::FromUtf8(data_dir) / kDatabaseFile;
   // A database created by this start holds nothing worth a copy.
   std::error_code ec;
   const auto old_size = fs::file_size(db_path, ec);
   const bool had_data = !ec && old_size > 0;
-  auto db = store::Open(db_path.string());
+  auto db = store::Open(platform::ToUtf8(db_path));
   if (!db) return Fail(fmt::format("radaruv Ruro: could not open database: {}", db.error().message()));
   db_ = std::move(*db);
   if (had_data) dailyBackup();

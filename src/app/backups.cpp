@@ -2,10 +2,7 @@
 // named by local time and reason, holding the database copy and an assets folder
 // with the pictures it names. A folder is written under a hidden temporary name
 // and renamed when whole, so the list never shows half a backup.
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -17,6 +14,9 @@
 
 #include "app/app.hpp"
 #include "base/gofmt.hpp"
+#include "platform/files.hpp"
+#include "platform/local_time.hpp"
+#include "platform/paths.hpp"
 
 namespace ruro::app {
 
@@ -42,9 +42,7 @@ struct Entry {
 };
 
 std::string LocalStamp(const Timestamp& t) {
-  const time_t secs = static_cast<time_t>(t.seconds);
-  tm local{};
-  localtime_r(&secs, &local);
+  const std::tm local = platform::ToLocalTime(static_cast<std::time_t>(t.seconds)).fields;
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H-%M-%S", &local);
   return text;
@@ -72,8 +70,9 @@ std::optional<Entry> ParseName(std::string_view name) {
   local.tm_min = number(14, 2);
   local.tm_sec = number(17, 2);
   local.tm_isdst = -1;
-  const time_t secs = mktime(&local);
-  if (secs == static_cast<time_t>(-1)) return std::nullopt;
+  const std::time_t secs = platform::FromLocalTime(local);
+  if (secs == static_cast<std::time_t>(-1)) return std::nullopt;
+  const platform::LocalTime clock = platform::ToLocalTime(secs);
 
   Entry e;
   e.stamp = std::string(name.substr(0, kStampLength));
@@ -89,8 +88,7 @@ std::optional<Entry> ParseName(std::string_view name) {
   }
   e.info.Name = std::string(name);
   e.info.Reason = std::string(reason);
-  e.info.When = Timestamp{static_cast<std::int64_t>(secs), 0, static_cast<std::int32_t>(local.tm_gmtoff),
-                          local.tm_zone != nullptr ? local.tm_zone : ""};
+  e.info.When = Timestamp{static_cast<std::int64_t>(secs), 0, clock.offset, clock.zone};
   return e;
 }
 
@@ -121,14 +119,15 @@ Result<std::vector<Entry>> ScanBackups(const fs::path& dir) {
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kind_ec;
     if (!it->is_directory(kind_ec)) continue;
-    auto entry = ParseName(it->path().filename().string());
+    auto entry = ParseName(platform::ToUtf8(it->path().filename()));
     if (!entry) continue;
     const fs::path copy = it->path() / kDatabaseFile;
     if (!fs::is_regular_file(copy, kind_ec)) continue;
     entry->info.Size = BackupBytes(it->path());
     entries.push_back(std::move(*entry));
   }
-  if (ec) return Fail(fmt::format("read the backups folder {}: {}", Quote(dir.string()), ec.message()));
+  if (ec)
+    return Fail(fmt::format("read the backups folder {}: {}", Quote(platform::ToUtf8(dir)), ec.message()));
   std::ranges::sort(entries, [](const Entry& a, const Entry& b) {
     if (a.stamp != b.stamp) return a.stamp > b.stamp;
     if (a.seq != b.seq) return a.seq > b.seq;
@@ -139,12 +138,8 @@ Result<std::vector<Entry>> ScanBackups(const fs::path& dir) {
 
 // Makes a rename in dir last through a power cut.
 Result<void> SyncFolder(const fs::path& dir) {
-  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Fail(fmt::format("open {}: {}", Quote(dir.string()), std::strerror(errno)));
-  const int rc = fsync(fd);
-  const int err = errno;
-  close(fd);
-  if (rc != 0) return Fail(fmt::format("sync {}: {}", Quote(dir.string()), std::strerror(err)));
+  if (const int err = platform::SyncFolder(platform::ToUtf8(dir)); err != 0)
+    return Fail(fmt::format("sync {}: {}", Quote(platform::ToUtf8(dir)), platform::ErrorText(err)));
   return {};
 }
 
@@ -163,16 +158,16 @@ Result<void> CopyPictures(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   if (!fs::exists(from, ec)) return {};
   fs::create_directories(to, ec);
-  if (ec) return Fail(fmt::format("create {}: {}", Quote(to.string()), ec.message()));
+  if (ec) return Fail(fmt::format("create {}: {}", Quote(platform::ToUtf8(to)), ec.message()));
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kind_ec;
     if (it->is_symlink(kind_ec) || !it->is_regular_file(kind_ec)) continue;
     const fs::path name = it->path().filename();
-    if (auto r = copyFile(it->path().string(), (to / name).string()); !r) {
-      return Wrap(fmt::format("copy picture {}", Quote(name.string())), r.error());
+    if (auto r = copyFile(platform::ToUtf8(it->path()), platform::ToUtf8(to / name)); !r) {
+      return Wrap(fmt::format("copy picture {}", Quote(platform::ToUtf8(name))), r.error());
     }
   }
-  if (ec) return Fail(fmt::format("read {}: {}", Quote(from.string()), ec.message()));
+  if (ec) return Fail(fmt::format("read {}: {}", Quote(platform::ToUtf8(from)), ec.message()));
   return {};
 }
 
@@ -184,7 +179,7 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
 
 Result<std::vector<BackupInfo>> App::ListBackups() {
   std::lock_guard lock(backups_mu_);
-  auto entries = ScanBackups(fs::path(app_data_dir_) / "backups");
+  auto entries = ScanBackups(platform::FromUtf8(app_data_dir_) / "backups");
   if (!entries) return Fail(entries.error());
   std::vector<BackupInfo> list;
   for (auto& e : *entries) list.push_back(std::move(e.info));
@@ -201,11 +196,11 @@ Result<BackupInfo> App::backUp(std::string_view reason) {
 }
 
 Result<BackupInfo> App::writeBackup(std::string_view reason, const std::vector<std::string>& spare) {
-  const fs::path dir = fs::path(app_data_dir_) / "backups";
+  const fs::path dir = platform::FromUtf8(app_data_dir_) / "backups";
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec || !fs::is_directory(dir, ec)) {
-    return Fail(fmt::format("create the backups folder {}: {}", Quote(dir.string()),
+    return Fail(fmt::format("create the backups folder {}: {}", Quote(platform::ToUtf8(dir)),
                             ec ? ec.message() : "a file of that name is in the way"));
   }
 
@@ -221,31 +216,31 @@ Result<BackupInfo> App::writeBackup(std::string_view reason, const std::vector<s
     return n <= 1 ? fmt::format("{} {}", stamp, reason) : fmt::format("{} {} ({})", stamp, reason, n);
   };
   std::string name = name_for(++seq);
-  while (fs::exists(dir / name, ec)) name = name_for(++seq);
+  while (fs::exists(dir / platform::FromUtf8(name), ec)) name = name_for(++seq);
 
-  PartialFolder partial{dir / (std::string(kPartialPrefix) + name)};
+  PartialFolder partial{dir / platform::FromUtf8(std::string(kPartialPrefix) + name)};
   fs::remove_all(partial.path, ec);
   fs::create_directory(partial.path, ec);
-  if (ec) return Fail(fmt::format("create {}: {}", Quote(partial.path.string()), ec.message()));
+  if (ec) return Fail(fmt::format("create {}: {}", Quote(platform::ToUtf8(partial.path)), ec.message()));
 
   const fs::path copy = partial.path / kDatabaseFile;
-  if (auto r = db_->BackupTo(copy.string()); !r) return Fail(r.error());
+  if (auto r = db_->BackupTo(platform::ToUtf8(copy)); !r) return Fail(r.error());
 
   // Pictures are stored by path; only those in the assets folder are the program's to copy and put back.
-  auto pictures = store::PicturePaths(copy.string());
+  auto pictures = store::PicturePaths(platform::ToUtf8(copy));
   if (!pictures) return Fail(pictures.error());
-  const fs::path assets = fs::path(app_data_dir_) / "assets";
+  const fs::path assets = platform::FromUtf8(app_data_dir_) / "assets";
   for (const auto& picture : *pictures) {
-    const fs::path path(picture);
+    const fs::path path = platform::FromUtf8(picture);
     std::error_code pic_ec;
     if (!fs::equivalent(path.parent_path(), assets, pic_ec) || !fs::is_regular_file(path, pic_ec)) continue;
     fs::create_directory(partial.path / "assets", pic_ec);
-    if (auto r = copyFile(picture, (partial.path / "assets" / path.filename()).string()); !r) {
+    if (auto r = copyFile(picture, platform::ToUtf8(partial.path / "assets" / path.filename())); !r) {
       return Wrap(fmt::format("copy picture {}", Quote(picture)), r.error());
     }
   }
 
-  fs::rename(partial.path, dir / name, ec);
+  fs::rename(partial.path, dir / platform::FromUtf8(name), ec);
   if (ec) return Fail(fmt::format("name the backup {}: {}", Quote(name), ec.message()));
   partial.keep = true;
   if (auto r = SyncFolder(dir); !r) return Fail(r.error());
@@ -255,12 +250,12 @@ Result<BackupInfo> App::writeBackup(std::string_view reason, const std::vector<s
   pruneBackups(kept);
 
   BackupInfo made = ParseName(name)->info;
-  made.Size = BackupBytes(dir / name);
+  made.Size = BackupBytes(dir / platform::FromUtf8(name));
   return made;
 }
 
 void App::pruneBackups(const std::vector<std::string>& spare) {
-  const fs::path dir = fs::path(app_data_dir_) / "backups";
+  const fs::path dir = platform::FromUtf8(app_data_dir_) / "backups";
   auto entries = ScanBackups(dir);
   if (!entries) {
     fmt::print(stderr, "radaruv Ruro: old backups not removed: {}\n", entries.error().message());
@@ -277,7 +272,7 @@ void App::pruneBackups(const std::vector<std::string>& spare) {
       continue;
     }
     std::error_code ec;
-    fs::remove_all(dir / e.info.Name, ec);
+    fs::remove_all(dir / platform::FromUtf8(e.info.Name), ec);
     if (ec) {
       fmt::print(stderr, "radaruv Ruro: could not remove old backup {}: {}\n", Quote(e.info.Name),
                  ec.message());
@@ -287,7 +282,7 @@ void App::pruneBackups(const std::vector<std::string>& spare) {
   std::vector<fs::path> partials;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string().starts_with(kPartialPrefix)) partials.push_back(it->path());
+    if (platform::ToUtf8(it->path().filename()).starts_with(kPartialPrefix)) partials.push_back(it->path());
   }
   for (const auto& path : partials) fs::remove_all(path, ec);
 }
@@ -297,7 +292,7 @@ void App::dailyBackup() {
     fmt::print(stderr, "radaruv Ruro: the daily backup failed: {}\n", error.message());
   };
   std::lock_guard lock(backups_mu_);
-  auto entries = ScanBackups(fs::path(app_data_dir_) / "backups");
+  auto entries = ScanBackups(platform::FromUtf8(app_data_dir_) / "backups");
   if (!entries) return failed(entries.error());
   const std::string today = LocalStamp(Now()).substr(0, 10);
   if (std::ranges::any_of(
@@ -309,20 +304,20 @@ void App::dailyBackup() {
 
 Result<void> App::RestoreBackup(std::string name) {
   // Only a name from the list: never a path, nor one that climbs out of the backups folder.
-  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
-      name.starts_with('.')) {
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
+      name.find("..") != std::string::npos || name.starts_with('.')) {
     return Fail(fmt::format("invalid backup name {}", Quote(name)));
   }
   std::lock_guard lock(backups_mu_);
-  const fs::path dir = fs::path(app_data_dir_) / "backups";
+  const fs::path dir = platform::FromUtf8(app_data_dir_) / "backups";
   auto entries = ScanBackups(dir);
   if (!entries) return Fail(entries.error());
   if (!std::ranges::any_of(*entries, [&](const Entry& e) { return e.info.Name == name; })) {
     return Fail(fmt::format("no such backup {}", Quote(name)));
   }
   const std::string phrase = fmt::format("restore backup {}", Quote(name));
-  const fs::path folder = dir / name;
-  const std::string copy = (folder / kDatabaseFile).string();
+  const fs::path folder = dir / platform::FromUtf8(name);
+  const std::string copy = platform::ToUtf8(folder / kDatabaseFile);
 
   // The current data is backed up only once the copy passed its checks, so a refused copy leaves no trace.
   auto back_up_current = [&]() -> Result<void> {
@@ -332,7 +327,7 @@ Result<void> App::RestoreBackup(std::string name) {
     return {};
   };
   if (auto r = db_->RestoreFrom(copy, back_up_current); !r) return Wrap(phrase, r.error());
-  if (auto r = CopyPictures(folder / "assets", fs::path(app_data_dir_) / "assets"); !r) {
+  if (auto r = CopyPictures(folder / "assets", platform::FromUtf8(app_data_dir_) / "assets"); !r) {
     return Wrap(fmt::format("{}: the data is back but not every picture", phrase), r.error());
   }
   return {};

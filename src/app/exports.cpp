@@ -13,6 +13,7 @@
 #include "pdf/document.hpp"
 #include "pdf/orderofmerit.hpp"
 #include "pdf/reportcard.hpp"
+#include "platform/files.hpp"
 #include "summary/remarks.hpp"
 
 namespace ruro::app {
@@ -46,10 +47,28 @@ Error ZipError(int rc) {
   return Error(fmt::format("zip error {}", rc));
 }
 
+// minizip's own file functions open by narrow name in the system's code page; the
+// program's names are UTF-8.
+voidpf ZCALLBACK OpenByUtf8Name(voidpf, const void* name, int mode) {
+  const char* how = nullptr;
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ) {
+    how = "rb";
+  } else if (mode & ZLIB_FILEFUNC_MODE_EXISTING) {
+    how = "r+b";
+  } else if (mode & ZLIB_FILEFUNC_MODE_CREATE) {
+    how = "wb";
+  }
+  if (name == nullptr || how == nullptr) return nullptr;
+  return platform::OpenStdioFile(static_cast<const char*>(name), how);
+}
+
 class ZipWriter {
  public:
   explicit ZipWriter(PendingFile file) : file_(std::move(file)) {
-    zip_ = zipOpen64(file_.temp_path().c_str(), APPEND_STATUS_CREATE);
+    zlib_filefunc64_def io;
+    fill_fopen64_filefunc(&io);
+    io.zopen64_file = OpenByUtf8Name;
+    zip_ = zipOpen2_64(file_.temp_path().c_str(), APPEND_STATUS_CREATE, nullptr, &io);
   }
   ~ZipWriter() {
     if (zip_ != nullptr) zipClose(zip_, nullptr);

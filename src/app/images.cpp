@@ -1,17 +1,14 @@
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "app/app.hpp"
 #include "base/base64.hpp"
 #include "base/gofmt.hpp"
 #include "base/pending_file.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 namespace ruro::app {
 
@@ -19,17 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Error Errno(std::string_view what) {
-  return Error(fmt::format("{}: {}", what, std::strerror(errno)));
+Error SystemError(std::string_view what, int err) {
+  return Error(fmt::format("{}: {}", what, platform::ErrorText(err)));
 }
-
-// Closes a descriptor on every way out.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 // The text after the last "." that follows the last "/" or "\", lower-cased; "" when none.
 std::string Extension(std::string_view path) {
@@ -42,23 +31,23 @@ std::string Extension(std::string_view path) {
 }
 
 // A picture the page shows is held whole in memory and sent as text.
-constexpr off_t kMaxImageBytes = off_t{64} << 20;
+constexpr std::int64_t kMaxImageBytes = std::int64_t{64} << 20;
 
 Result<std::string> ReadWholeFile(const std::string& path) {
-  // Non-blocking, so a pipe named as a picture fails below instead of waiting for a writer.
-  Fd in{open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (in.fd < 0) return Fail(Errno("open " + path));
-  struct stat st {};
-  if (fstat(in.fd, &st) != 0) return Fail(Errno("stat " + path));
+  // Opened without waiting, so a pipe named as a picture fails below instead of waiting for a writer.
+  platform::File in;
+  if (const int err = platform::File::OpenRead(path, in); err != 0)
+    return Fail(SystemError("open " + path, err));
+  platform::File::Info info;
+  if (const int err = in.Stat(info); err != 0) return Fail(SystemError("stat " + path, err));
   // A device such as /dev/zero would never end.
-  if (!S_ISREG(st.st_mode)) return Fail(fmt::format("{} is not a file", path));
-  if (st.st_size > kMaxImageBytes) return Fail(fmt::format("{} is larger than 64 MB", path));
+  if (!info.regular) return Fail(fmt::format("{} is not a file", path));
+  if (info.size > kMaxImageBytes) return Fail(fmt::format("{} is larger than 64 MB", path));
   std::string bytes;
   char buf[1 << 16];
   for (;;) {
-    const ssize_t n = read(in.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Fail(Errno("read " + path));
+    const std::int64_t n = in.Read(buf, sizeof buf);
+    if (n < 0) return Fail(SystemError("read " + path, static_cast<int>(-n)));
     if (n == 0) return bytes;
     bytes.append(buf, static_cast<std::size_t>(n));
   }
@@ -67,20 +56,20 @@ Result<std::string> ReadWholeFile(const std::string& path) {
 }  // namespace
 
 Result<void> copyFile(const std::string& src, const std::string& dst) {
-  Fd in{open(src.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (in.fd < 0) return Wrap("open source file", Errno(src));
+  platform::File in;
+  if (const int err = platform::File::OpenRead(src, in); err != 0)
+    return Wrap("open source file", SystemError(src, err));
 
   // Copying a file onto itself would empty it; it already holds what it should.
   std::error_code ec;
-  if (fs::equivalent(src, dst, ec)) return {};
+  if (fs::equivalent(platform::FromUtf8(src), platform::FromUtf8(dst), ec)) return {};
 
   auto out = PendingFile::Create(dst);
   if (!out) return Wrap("create destination file", out.error());
   char buf[1 << 16];
   for (;;) {
-    const ssize_t n = read(in.fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Wrap("copy", Errno("read " + src));
+    const std::int64_t n = in.Read(buf, sizeof buf);
+    if (n < 0) return Wrap("copy", SystemError("read " + src, static_cast<int>(-n)));
     if (n == 0) break;
     if (auto w = out->Write({buf, static_cast<std::size_t>(n)}); !w) return Wrap("copy", w.error());
   }
@@ -110,13 +99,13 @@ Result<std::string> App::PickAndSaveImage(std::string purpose) {
   const std::string ext = Extension(*chosen);
   if (ext != ".png" && ext != ".jpg" && ext != ".jpeg") return Fail("please choose a PNG or JPG image");
 
-  const fs::path assets = fs::path(app_data_dir_) / "assets";
+  const fs::path assets = platform::FromUtf8(app_data_dir_) / "assets";
   std::error_code ec;
   fs::create_directories(assets, ec);
   if (ec) return Wrap("create assets folder", Error(ec.message()));
   fs::permissions(assets, fs::perms(0755), ec);
 
-  const std::string dst = (assets / (base + ext)).string();
+  const std::string dst = platform::ToUtf8(assets / platform::FromUtf8(base + ext));
   if (auto copied = copyFile(*chosen, dst); !copied) return Wrap("save image", copied.error());
   return dst;
 }

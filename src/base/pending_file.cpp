@@ -1,61 +1,54 @@
 #include "base/pending_file.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <random>
 
 namespace ruro {
 namespace {
 
 Error SystemError(std::string_view what, const std::string& path, int err) {
-  return Error(fmt::format("{} {}: {}", what, path, std::strerror(err)));
+  return Error(fmt::format("{} {}: {}", what, path, platform::ErrorText(err)));
 }
 
 }  // namespace
 
 Result<PendingFile> PendingFile::Create(const std::string& target) {
-  // O_EXCL with a random name rather than mkstemp, whose files are always 0600.
+  // Exclusive creation under a random name rather than mkstemp, whose files are always 0600.
   thread_local std::mt19937_64 random{std::random_device{}()};
+  int err = 0;
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string temp = fmt::format("{}.tmp-{:012x}", target, random() & 0xFFFFFFFFFFFFull);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return PendingFile(target, std::move(temp), fd);
-    if (errno != EEXIST) break;
+    platform::File file;
+    err = platform::File::CreateNew(temp, file);
+    if (err == 0) return PendingFile(target, std::move(temp), std::move(file));
+    if (err != EEXIST) break;
   }
-  return Fail(SystemError("create", target, errno));
+  return Fail(SystemError("create", target, err));
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
-    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), fd_(other.fd_) {
-  other.fd_ = -1;
+    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), file_(std::move(other.file_)) {
   other.temp_.clear();
 }
 
 PendingFile::~PendingFile() {
-  if (fd_ >= 0) ::close(fd_);
-  if (!temp_.empty()) ::unlink(temp_.c_str());
+  file_.Close();
+  if (!temp_.empty()) platform::RemoveFile(temp_);
 }
 
 Result<void> PendingFile::Write(std::string_view bytes) {
-  for (std::size_t done = 0; done < bytes.size();) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail(SystemError("write", target_, n == 0 ? EIO : errno));
-    done += static_cast<std::size_t>(n);
-  }
+  if (const int err = file_.WriteAll(bytes.data(), bytes.size()); err != 0)
+    return Fail(SystemError("write", target_, err));
   return {};
 }
 
 Result<void> PendingFile::Commit() {
-  if (::fsync(fd_) != 0) return Fail(SystemError("write", target_, errno));
-  const int closed = ::close(fd_);
-  fd_ = -1;
-  if (closed != 0) return Fail(SystemError("write", target_, errno));
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) return Fail(SystemError("replace", target_, errno));
+  if (const int err = file_.Sync(); err != 0) return Fail(SystemError("write", target_, err));
+  if (const int err = file_.Close(); err != 0) return Fail(SystemError("write", target_, err));
+  if (const int err = platform::ReplaceFile(temp_, target_); err != 0)
+    return Fail(SystemError("replace", target_, err));
   temp_.clear();
   return {};
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/error.hpp"
+#include "platform/files.hpp"
 
 namespace ruro {
 
@@ -28,12 +29,12 @@ class PendingFile {
   Result<void> Commit();
 
  private:
-  PendingFile(std::string target, std::string temp, int fd)
-      : target_(std::move(target)), temp_(std::move(temp)), fd_(fd) {}
+  PendingFile(std::string target, std::string temp, platform::File file)
+      : target_(std::move(target)), temp_(std::move(temp)), file_(std::move(file)) {}
 
   std::string target_;
   std::string temp_;
-  int fd_ = -1;
+  platform::File file_;
 };
 
 // bytes as the whole content of path, through a PendingFile.

@@ -1,11 +1,12 @@
 #include "base/time_text.hpp"
 
 #include <fmt/format.h>
-#include <time.h>
 
 #include <cctype>
+#include <chrono>
 
 #include "base/gofmt.hpp"
+#include "platform/local_time.hpp"
 
 namespace ruro {
 namespace {
@@ -40,7 +41,11 @@ Civil CivilFromSeconds(std::int64_t secs) {
   const unsigned d = doy - (153 * mp + 2) / 5 + 1;
   const unsigned m = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t y = static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2);
-  return {y, m, d, static_cast<unsigned>(rem / 3600), static_cast<unsigned>(rem / 60 % 60),
+  return {y,
+          m,
+          d,
+          static_cast<unsigned>(rem / 3600),
+          static_cast<unsigned>(rem / 60 % 60),
           static_cast<unsigned>(rem % 60)};
 }
 
@@ -99,9 +104,11 @@ class Scanner {
 
 bool ReadDateTime(Scanner& s, bool rfc, std::int64_t& local_seconds, std::int32_t& nanos) {
   unsigned y, mo, d, h, mi, se;
-  if (!s.Digits(4, y) || !s.Literal('-') || !s.Digits(2, mo) || !s.Literal('-') || !s.Digits(2, d)) return false;
+  if (!s.Digits(4, y) || !s.Literal('-') || !s.Digits(2, mo) || !s.Literal('-') || !s.Digits(2, d))
+    return false;
   if (rfc ? !(s.Literal('T') || s.Literal('t')) : !s.Literal(' ')) return false;
-  if (!s.Digits(2, h) || !s.Literal(':') || !s.Digits(2, mi) || !s.Literal(':') || !s.Digits(2, se)) return false;
+  if (!s.Digits(2, h) || !s.Literal(':') || !s.Digits(2, mi) || !s.Literal(':') || !s.Digits(2, se))
+    return false;
   if (!s.Fraction(nanos)) return false;
   static constexpr unsigned kDaysIn[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (mo < 1 || mo > 12 || d < 1 || d > kDaysIn[mo - 1] || h > 23 || mi > 59 || se > 59) return false;
@@ -118,23 +125,22 @@ Error BadTime(std::string_view form, std::string_view text) {
 }  // namespace
 
 Timestamp Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
   Timestamp t;
-  t.seconds = ts.tv_sec;
-  t.nanos = static_cast<std::int32_t>(ts.tv_nsec);
-  t.offset = static_cast<std::int32_t>(local.tm_gmtoff);
-  t.zone = local.tm_zone != nullptr ? local.tm_zone : "";
+  t.seconds = nanos / 1'000'000'000;
+  t.nanos = static_cast<std::int32_t>(nanos % 1'000'000'000);
+  platform::LocalTime local = platform::ToLocalTime(static_cast<std::time_t>(t.seconds));
+  t.offset = local.offset;
+  t.zone = std::move(local.zone);
   return t;
 }
 
 std::string FormatStoredTime(const Timestamp& t) {
   const int off = t.offset;
   const int mag = off < 0 ? -off : off;
-  std::string text = fmt::format("{} {}{:02d}{:02d}", DateTime(t, ' '), off < 0 ? '-' : '+', mag / 3600,
-                                 mag / 60 % 60);
+  std::string text =
+      fmt::format("{} {}{:02d}{:02d}", DateTime(t, ' '), off < 0 ? '-' : '+', mag / 3600, mag / 60 % 60);
   if (!t.zone.empty()) text.append(" ").append(t.zone);
   return text;
 }

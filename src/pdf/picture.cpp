@@ -1,7 +1,5 @@
 #include "pdf/picture.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -21,6 +19,9 @@
 #include <gif_lib.h>
 #include <png.h>
 #include <zlib.h>
+
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
 
 namespace ruro::pdf {
 namespace {
@@ -547,7 +548,7 @@ PictureCache& Cache() {
 }
 
 std::optional<std::string> ReadWholeFile(const std::string& path, long long expected_size) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::FromUtf8(path), std::ios::binary);
   if (!in) return std::nullopt;
   std::string data(static_cast<std::size_t>(expected_size), '\0');
   in.read(data.data(), expected_size);
@@ -559,10 +560,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path, long long expe
 
 std::shared_ptr<const Picture> LoadPicture(const std::string& path, int max_width, int max_height) {
   if (path.empty() || max_width <= 0 || max_height <= 0) return nullptr;
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxFileBytes) return nullptr;
-  CacheKey key{path, static_cast<long long>(st.st_size),
-               static_cast<long long>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec, max_width,
+  platform::File::Info st;
+  if (platform::StatPath(path, st) != 0 || !st.regular || st.size > kMaxFileBytes) return nullptr;
+  CacheKey key{path, static_cast<long long>(st.size), static_cast<long long>(st.modified_ns), max_width,
                max_height};
   if (auto hit = Cache().Find(key)) return *hit;
   // Decoded outside the lock; two threads may both decode a new picture, which is harmless.

@@ -1,17 +1,17 @@
 #include "shell/browser.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <httplib.h>
-#include <sys/random.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
 
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
+#include "platform/random.hpp"
+#include "platform/sockets.hpp"
 #include "shell/page_files.hpp"
 
 namespace ruro::shell {
@@ -60,17 +60,17 @@ bool BodyOfUnknownLength(const httplib::Request& req) {
 
 std::string RandomToken() {
   unsigned char bytes[16];
-  std::size_t got = 0;
-  while (got < sizeof bytes) {
-    const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
-    if (n > 0) got += static_cast<std::size_t>(n);
+  // Without a random source no token could keep other local users out.
+  if (!platform::RandomBytes(bytes, sizeof bytes)) {
+    fmt::print(stderr, "radaruv Ruro: the system gives no random bytes for the access token\n");
+    std::abort();
   }
   std::string hex;
   for (unsigned char b : bytes) hex += fmt::format("{:02x}", b);
   return hex;
 }
 
-BrowserDialogs::BrowserDialogs(fs::path data_dir) : data_dir_(std::move(data_dir)) {}
+BrowserDialogs::BrowserDialogs(const std::string& data_dir) : data_dir_(platform::FromUtf8(data_dir)) {}
 
 BrowserDialogs::~BrowserDialogs() {
   std::error_code ec;
@@ -90,24 +90,23 @@ Result<std::string> BrowserDialogs::SaveFile(const app::SaveFileRequest& request
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return Fail(fmt::format("create exports folder: {}", ec.message()));
-  return (dir / BaseName(request.default_name)).string();
+  return platform::ToUtf8(dir / platform::FromUtf8(BaseName(request.default_name)));
 }
 
 Result<std::string> BrowserDialogs::Upload(std::string_view name, std::string_view bytes) {
   std::lock_guard lock(mu_);
   if (upload_dir_.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "radaruv-ruro-upload-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-      return Fail("create upload folder: " + std::string(strerror(errno)));
-    upload_dir_ = pattern;
+    const std::string made = platform::MakeTempFolder("radaruv-ruro-upload-");
+    if (made.empty()) return Fail("create upload folder: no room or no access in the temporary folder");
+    upload_dir_ = platform::FromUtf8(made);
   }
-  const fs::path path = upload_dir_ / BaseName(name);
+  const fs::path path = upload_dir_ / platform::FromUtf8(BaseName(name));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) return Fail("store upload: could not write " + path.string());
-  pending_ = path.string();
-  return path.string();
+  if (!out) return Fail("store upload: could not write " + platform::ToUtf8(path));
+  pending_ = platform::ToUtf8(path);
+  return *pending_;
 }
 
 BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
@@ -117,11 +116,9 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
       server_(std::make_unique<httplib::Server>()) {
   server_->set_tcp_nodelay(true);
   // httplib's default adds SO_REUSEPORT, which lets a second server share a busy
-  // port and take half its connections; address reuse alone still allows a quick restart.
-  server_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
+  // port and take half its connections.
+  server_->set_socket_options(
+      [](socket_t sock) { platform::SetListenOptions(static_cast<std::uintptr_t>(sock)); });
   // Idle keep-alive connections hold a worker each; leave room for parallel calls.
   server_->new_task_queue = [] { return new httplib::ThreadPool(64); };
   server_->set_keep_alive_timeout(2);

@@ -26,7 +26,7 @@ namespace ruro::shell {
 // when none is pending.
 class BrowserDialogs : public app::Dialogs {
  public:
-  explicit BrowserDialogs(std::filesystem::path data_dir);
+  explicit BrowserDialogs(const std::string& data_dir);
   ~BrowserDialogs() override;
 
   Result<std::string> OpenFile(const app::OpenFileRequest& request) override;

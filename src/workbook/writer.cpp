@@ -1,5 +1,4 @@
 #include <fmt/core.h>
-#include <stdlib.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
@@ -8,6 +7,8 @@
 #include <sstream>
 
 #include "base/utf8.hpp"
+#include "platform/files.hpp"
+#include "platform/paths.hpp"
 #include "workbook/workbook.hpp"
 
 namespace ruro::workbook {
@@ -28,20 +29,18 @@ double CharacterCount(std::string_view text) {
 // A temporary folder of its own, removed with everything in it.
 class ScratchFolder {
  public:
-  ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "radaruv-ruro-xlsx-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
+  ScratchFolder() : path_(platform::MakeTempFolder("radaruv-ruro-xlsx-")) {}
   ~ScratchFolder() {
     std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
+    if (!path_.empty()) fs::remove_all(platform::FromUtf8(path_), ec);
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const fs::path& path() const { return path_; }
+  // UTF-8; libxlsxwriter opens its files by narrow name, which the program's code page makes UTF-8.
+  const std::string& path() const { return path_; }
 
  private:
-  fs::path path_;
+  std::string path_;
 };
 
 struct Formats {
@@ -175,8 +174,8 @@ Result<std::string> WriteXlsx(const TemplateBook& book) {
   ScratchFolder scratch;
   if (scratch.path().empty())
     return Fail("create a temporary folder for the workbook: out of space or no access");
-  const std::string path = (scratch.path() / "book.xlsx").string();
-  const std::string tmpdir = scratch.path().string();
+  const std::string path = scratch.path() + "/book.xlsx";
+  const std::string& tmpdir = scratch.path();
   lxw_workbook_options options{};
   options.tmpdir = const_cast<char*>(tmpdir.c_str());
   lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
@@ -201,7 +200,7 @@ Result<std::string> WriteXlsx(const TemplateBook& book) {
   if (!e) e = closed;
   if (e) return Fail(fmt::format("write the workbook: {}", lxw_strerror(e)));
 
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(platform::FromUtf8(path), std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (!in) return Fail("read back the workbook just written");

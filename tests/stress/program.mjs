@@ -10,6 +10,7 @@ import { promisify } from 'node:util';
 export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 export const BINARY = path.resolve(REPO, process.env.RURO_BIN ?? 'build/asan/radaruv-ruro');
 export const DB_FILE = 'radaruv-ruro.db';
+const WINE = path.join(REPO, 'tests/windows/wine.sh');
 const READY_LINE = /^radaruv Ruro is serving at (http:\/\/\S+)$/m;
 const START_TIMEOUT_MS = 30_000;
 const STOP_TIMEOUT_MS = 10_000;
@@ -21,7 +22,10 @@ const STOP_TIMEOUT_MS = 10_000;
  * stays silent instead.
  */
 export async function startProgram(dataDir, binary = BINARY) {
-  const child = spawn(binary, ['--serve', '--port', '0', '--data-dir', dataDir], {
+  const args = ['--serve', '--port', '0', '--data-dir', dataDir];
+  // The Windows program runs under Wine, through the suites' wrapper.
+  const [command, commandArgs] = binary.endsWith('.exe') ? [WINE, [binary, ...args]] : [binary, args];
+  const child = spawn(command, commandArgs, {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, ASAN_OPTIONS: 'detect_leaks=0' },
   });

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds radaruv-ruro.exe for 64-bit Windows on Debian: the libraries for the
+# target first (once per recipe, kept in ~/.cache), then the program, statically
+# linked into one file: build/windows/radaruv-ruro.exe.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+RURO_WINDOWS_DEPS="$(bash scripts/windows-deps.sh)"
+export RURO_WINDOWS_DEPS
+cmake --preset windows >/dev/null
+cmake --build --preset windows
+echo "built $PWD/build/windows/radaruv-ruro.exe"

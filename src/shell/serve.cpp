@@ -1,0 +1,56 @@
+#include "shell/serve.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <thread>
+
+#include "app/app.hpp"
+#include "app/bridge.hpp"
+#include "platform/open_link.hpp"
+#include "platform/stop_signal.hpp"
+#include "shell/browser.hpp"
+
+namespace ruro::shell {
+
+int Serve(const ServeOptions& options) {
+  // Before any thread starts, so that only the watcher below takes the stop signals.
+  if (const std::string failed = platform::InstallStopHandler(); !failed.empty()) {
+    fmt::print(stderr, "Error: {}\n", failed);
+    return 1;
+  }
+
+  BrowserDialogs dialogs(options.data_dir);
+  app::App app(dialogs);
+  if (auto started = app.Startup(options.data_dir); !started) {
+    fmt::print(stderr, "{}\n", started.error().message());
+    return 1;
+  }
+  app::Bridge bridge;
+  app::BindOperations(bridge, app);
+
+  BrowserServer server(bridge, dialogs);
+  if (auto bound = server.Bind(options.port); !bound) {
+    fmt::print(stderr, "Error: {}\n", bound.error().message());
+    return 1;
+  }
+  std::thread watcher([&] {
+    platform::WaitForStop();
+    server.Stop();
+  });
+  fmt::print("radaruv Ruro is serving at {}\n", server.Url());
+  std::fflush(stdout);
+  if (options.open_browser && !platform::OpenInBrowser(server.Url())) {
+    fmt::print(stderr, "radaruv-ruro: no browser could be opened; open the link above in one\n");
+  }
+  server.Run();
+
+  // Run also returns when the server fails; wake the watcher so it can be joined.
+  platform::RequestStop();
+  watcher.join();
+  app.Shutdown();
+  platform::StopFinished();
+  return 0;
+}
+
+}  // namespace ruro::shell
