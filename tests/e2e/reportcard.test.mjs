@@ -9,7 +9,7 @@ import path from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 
 import { launchBrowser, openApp, openPage, screenshot } from './browser.mjs';
-import { startServer } from './server.mjs';
+import { hostPath, startServer } from './server.mjs';
 
 const TERM_A = { AcademicYear: '2024/2025', Label: 'Second Term', VacationDate: '', ReopeningDate: '', Current: false };
 const TERM_B = {
@@ -260,7 +260,7 @@ describe('the Report Card view in browser mode', () => {
         assert.equal(await photo.getAttribute('src'), `data:image/png;base64,${png(24, 32, colour).toString('base64')}`);
       }
       const stored = await server.call('GetReportCard', 'JHS/01');
-      assert.equal(path.basename(stored.Summary.Student.PhotoPath), 'student-JHS01-photo.png');
+      assert.equal(path.basename(hostPath(stored.Summary.Student.PhotoPath)), 'student-JHS01-photo.png');
       assert.equal(await card.locator('.rc-photo').evaluate((el) => getComputedStyle(el).borderStyle), 'none');
 
       // Each export answers with its file; while one runs, all four wait.
@@ -300,7 +300,7 @@ describe('the Report Card view in browser mode', () => {
         assert.ok(await page.locator('#rc-photo').isEnabled(), 'the photo button does not wait for exports');
         release();
         await status.filter({ hasText: 'Saved to ' }).filter({ hasText: files[key] }).waitFor();
-        assert.equal(await status.textContent(), `Saved to ${path.join(exportsDir, files[key])}`);
+        assert.equal(hostPath(await status.textContent()), `Saved to ${path.join(exportsDir, files[key])}`);
         assert.ok(!(await status.evaluate((el) => el.classList.contains('error'))));
         assert.equal(await page.locator(buttons[key]).textContent(), caption);
         assert.ok(existsSync(path.join(exportsDir, files[key])), files[key]);

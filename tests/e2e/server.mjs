@@ -4,9 +4,9 @@ import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { REPO, startProgram } from '../stress/program.mjs';
+import { REPO, hostPath, startProgram } from '../stress/program.mjs';
 
-export { REPO };
+export { REPO, hostPath };
 
 /**
  * Starts `radaruv-ruro --serve` (binary, default RURO_BIN's) on a fresh data folder and

@@ -5,6 +5,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { hostPath } from './server.mjs';
 import { crestPng, signaturePng } from './pictures.mjs';
 
 const SCHOOL = {
@@ -153,8 +154,8 @@ describe('the Settings view in browser mode', () => {
           HeadteacherSignaturePath: '',
           StampPath: '',
         });
-        assert.match(saved.School.LogoPath, /assets\/logo\.png$/);
-        assert.match(saved.School.HeadteacherSignaturePath, /assets\/headteacher-signature\.png$/);
+        assert.match(hostPath(saved.School.LogoPath), /assets\/logo\.png$/);
+        assert.match(hostPath(saved.School.HeadteacherSignaturePath), /assets\/headteacher-signature\.png$/);
         assert.equal(saved.School.StampPath, '');
         assert.deepEqual(
           saved.Classes.map((c) => [c.Name, c.Level, c.ClassTeacherName, c.ClassTeacherSignaturePath !== '']),
@@ -163,7 +164,7 @@ describe('the Settings view in browser mode', () => {
             ['Basic 4', 'Primary', 'Mrs. Abena Owusu', false],
           ],
         );
-        assert.match(saved.Classes[0].ClassTeacherSignaturePath, /assets\/class-JHS_2B-signature\.png$/);
+        assert.match(hostPath(saved.Classes[0].ClassTeacherSignaturePath), /assets\/class-JHS_2B-signature\.png$/);
         const savedJhs = saved.LevelSubjects.find((l) => l.Level === 'JHS');
         assert.deepEqual(savedJhs.CoreSubjects, ['English Language', 'Mathematics', 'General Science', 'Social Studies']);
         assert.ok(!savedJhs.Subjects.includes('French'));

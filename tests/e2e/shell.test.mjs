@@ -6,7 +6,7 @@ import { copyFile, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
-import { REPO } from './server.mjs';
+import { REPO, hostPath } from './server.mjs';
 
 const CLASS = (Name, Level) => ({ Name, Level, ClassTeacherName: '', ClassTeacherSignaturePath: '' });
 const TERM = { AcademicYear: '2025-2026', Label: 'Term 1', VacationDate: 'Jul 23, 2026', ReopeningDate: '', Current: false };
@@ -407,7 +407,7 @@ describe('the page in browser mode', () => {
         const picture = await readFile(path.join(REPO, 'frontend/favicon.png'));
         await (await chooser).setFiles({ name: 'crest.png', mimeType: 'image/png', buffer: picture });
         const [stored, uri] = await page.evaluate(() => window.picked);
-        assert.equal(stored, path.join(server.dataDir, 'assets', 'logo.png'));
+        assert.equal(hostPath(stored), path.join(server.dataDir, 'assets', 'logo.png'));
         assert.equal(uri, `data:image/png;base64,${picture.toString('base64')}`);
       },
     );

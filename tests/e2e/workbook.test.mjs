@@ -10,6 +10,7 @@ import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { hostPath } from './server.mjs';
 import { JHS_SUBJECTS } from '../stress/school.mjs';
 
 const CLASS = { Name: 'JHS 2B', Level: 'JHS', ClassTeacherName: '', ClassTeacherSignaturePath: '' };
@@ -85,7 +86,7 @@ async function download(page, key, ext) {
     },
     [STATUS, ext],
   );
-  return (await page.locator(STATUS).textContent()).replace(/^Saved to /, '');
+  return hostPath((await page.locator(STATUS).textContent()).replace(/^Saved to /, ''));
 }
 
 // The table of sheets as [sheet, subject, what happens, new, on file] rows.

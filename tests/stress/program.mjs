@@ -11,6 +11,12 @@ export const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const BINARY = path.resolve(REPO, process.env.RURO_BIN ?? 'build/asan/radaruv-ruro');
 export const DB_FILE = 'radaruv-ruro.db';
 const WINE = path.join(REPO, 'tests/windows/wine.sh');
+
+/** A path the program reported, as this machine names it: the Windows program (run under
+ * Wine) joins names with "\\" and may put them on drive Z:, which is "/". */
+export function hostPath(reported, binary = BINARY) {
+  return binary.endsWith('.exe') ? reported.replace(/^[zZ]:/, '').replaceAll('\\', '/') : reported;
+}
 const READY_LINE = /^radaruv Ruro is serving at (http:\/\/\S+)$/m;
 const START_TIMEOUT_MS = 30_000;
 const STOP_TIMEOUT_MS = 10_000;
@@ -86,11 +92,12 @@ export async function startProgram(dataDir, binary = BINARY) {
     await exited;
   }
 
-  /** SIGTERM and wait; rejects unless the program ends (or had ended) cleanly. */
+  /** SIGTERM (Ctrl+C under Wine, which ends a Windows program outright on SIGTERM) and wait;
+   * rejects unless the program ends (or had ended) cleanly. */
   async function stop() {
     let timer;
     if (running()) {
-      child.kill('SIGTERM');
+      child.kill(command === WINE ? 'SIGINT' : 'SIGTERM');
       timer = setTimeout(() => child.kill('SIGKILL'), STOP_TIMEOUT_MS);
     }
     const end = await exited;
