@@ -47,7 +47,7 @@ Result<void> PendingFile::Write(std::string_view bytes) {
 Result<void> PendingFile::Commit() {
   if (const int err = file_.Sync(); err != 0) return Fail(SystemError("write", target_, err));
   if (const int err = file_.Close(); err != 0) return Fail(SystemError("write", target_, err));
-  if (const int err = platform::ReplaceFile(temp_, target_); err != 0)
+  if (const int err = platform::RenameOver(temp_, target_); err != 0)
     return Fail(SystemError("replace", target_, err));
   temp_.clear();
   return {};

@@ -56,7 +56,7 @@ int StatPath(const std::string& path, File::Info& info);
 
 // Renames from over to atomically (to keeps its old content until the new one is
 // whole) and durably. Both must be on one volume.
-int ReplaceFile(const std::string& from, const std::string& to);
+int RenameOver(const std::string& from, const std::string& to);
 int RemoveFile(const std::string& path);
 // Makes a rename inside dir last through a power cut; Windows does this with the rename.
 int SyncFolder(const std::string& dir);

@@ -97,7 +97,7 @@ int StatPath(const std::string& path, File::Info& info) {
   return 0;
 }
 
-int ReplaceFile(const std::string& from, const std::string& to) {
+int RenameOver(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 

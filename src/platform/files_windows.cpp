@@ -163,7 +163,7 @@ int StatPath(const std::string& path, File::Info& info) {
   return 0;
 }
 
-int ReplaceFile(const std::string& from, const std::string& to) {
+int RenameOver(const std::string& from, const std::string& to) {
   // Write-through: the call returns only once the new name is on the disk.
   if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
