@@ -7,8 +7,11 @@
 
 #include <fstream>
 #include <functional>
+#include <regex>
 
+#include "base/gofmt.hpp"
 #include "fixture.hpp"
+#include "platform/paths.hpp"
 
 namespace ruro::app::testing {
 namespace {
@@ -20,7 +23,7 @@ std::string QueryOn(const fs::path& path, const std::string& sql) {
   sqlite3* db = nullptr;
   sqlite3_stmt* stmt = nullptr;
   std::string value = "<error>";
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+  if (sqlite3_open_v2(platform::ToUtf8(path).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
       sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
       sqlite3_step(stmt) == SQLITE_ROW) {
     value = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
@@ -97,7 +100,10 @@ TEST_F(BackupsTest, BackUpNowWritesOneSelfContainedCopyWithItsPictures) {
   const Json made = Ok("BackUpNow");
   const std::string name = made["Name"];
   EXPECT_EQ(made["Reason"], "by hand");
-  EXPECT_THAT(name, ::testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2} by hand"));
+  // std::regex: GoogleTest's own matcher on Windows knows no classes or counts.
+  EXPECT_TRUE(
+      std::regex_match(name, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}-[0-9]{2}-[0-9]{2} by hand")))
+      << name;
   // When is the name's local time, as RFC 3339.
   const std::string when = made["When"];
   EXPECT_EQ(when.substr(0, 10), name.substr(0, 10));
@@ -254,7 +260,7 @@ TEST_F(BackupsTest, OnlyANameFromTheListIsAccepted) {
       {"..", "invalid backup name \"..\""},
       {name + "/..", "invalid backup name \"" + name + "/..\""},
       {"a/b", "invalid backup name \"a/b\""},
-      {(BackupsDir() / name).string(), "invalid backup name \"" + (BackupsDir() / name).string() + "\""},
+      {(BackupsDir() / name).string(), "invalid backup name " + Quote((BackupsDir() / name).string())},
       {"", "invalid backup name \"\""},
       {".partial-x", "invalid backup name \".partial-x\""},
       {"2020-01-01 00-00-00 by hand", "no such backup \"2020-01-01 00-00-00 by hand\""},

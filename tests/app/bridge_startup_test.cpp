@@ -1,6 +1,8 @@
 // The bridge's own failures and the start-up of the data folder and database.
 #include <fmt/format.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +14,8 @@
 
 #include "base/gofmt.hpp"
 #include "fixture.hpp"
+#include "platform/paths.hpp"
+#include "support/test_platform.hpp"
 
 namespace ruro::app::testing {
 namespace {
@@ -113,15 +117,19 @@ TEST_F(BridgeTest, FailureReasonIsTheMessageWithNoPrefix) {
 }
 
 TEST(StartupTest, DataFolderIsInTheUserConfigurationFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "XDG_CONFIG_HOME and HOME choose nothing on Windows; its own case checks the roaming "
+                  "application-data folder";
+#endif
   const auto saved = [](const char* name) -> std::optional<std::string> {
     const char* v = std::getenv(name);
     return v != nullptr ? std::optional<std::string>(v) : std::nullopt;
   };
   const auto restore = [](const char* name, const std::optional<std::string>& v) {
     if (v) {
-      setenv(name, v->c_str(), 1);
+      test_platform::SetEnv(name, *v);
     } else {
-      unsetenv(name);
+      test_platform::UnsetEnv(name);
     }
   };
   const auto xdg = saved("XDG_CONFIG_HOME"), home = saved("HOME");
@@ -143,6 +151,19 @@ TEST(StartupTest, DataFolderIsInTheUserConfigurationFolder) {
   restore("XDG_CONFIG_HOME", xdg);
   restore("HOME", home);
 }
+
+#ifdef _WIN32
+// Windows's own: the roaming application-data folder, which the system also names in %APPDATA%.
+TEST(StartupTest, DataFolderIsInTheRoamingApplicationData) {
+  const char* appdata = std::getenv("APPDATA");
+  ASSERT_NE(appdata, nullptr);
+  const std::string dir = DefaultDataDir();
+  EXPECT_TRUE(dir.ends_with("\\radaruv-ruro") || dir.ends_with("/radaruv-ruro")) << dir;
+  std::error_code ec;
+  EXPECT_TRUE(fs::equivalent(platform::FromUtf8(dir).parent_path(), platform::FromUtf8(appdata), ec))
+      << dir << " is not in " << appdata << " " << ec.message();
+}
+#endif
 
 TEST(StartupTest, DataFolderUnderARegularFileCannotBeCreated) {
   TempDir tmp;
@@ -178,17 +199,26 @@ TEST(StartupTest, DatabaseFileThatIsNotADatabaseFails) {
 TEST(StartupTest, CreatesFolderAndParentsWithMode0755) {
   TempDir tmp;
   const fs::path dir = tmp.path() / "config" / "radaruv-ruro";
+  // Windows folders have no mode bits and no umask.
+#ifndef _WIN32
   const mode_t old_mask = umask(0);  // a permissive mask must not widen the folder's bits
+#endif
   ScriptedDialogs dialogs;
   App app(dialogs);
   auto started = app.Startup(dir.string());
+#ifndef _WIN32
   umask(old_mask);
+#endif
   ASSERT_TRUE(started) << started.error().message();
   EXPECT_EQ(app.appDataDir(), dir.string());
   for (const fs::path& p : {dir, dir.parent_path()}) {
+#ifdef _WIN32
+    EXPECT_TRUE(fs::is_directory(p)) << p;
+#else
     struct stat st {};
     ASSERT_EQ(stat(p.c_str(), &st), 0) << p;
     EXPECT_EQ(st.st_mode & 07777, 0755u) << p;
+#endif
   }
   EXPECT_TRUE(fs::is_regular_file(dir / "radaruv-ruro.db"));
 }

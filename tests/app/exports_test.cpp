@@ -5,25 +5,21 @@
 #include <cstdio>
 
 #include "fixture.hpp"
+#include "platform/paths.hpp"
+#include "support/test_platform.hpp"
 
 namespace ruro::app::testing {
 namespace {
 
 std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  pclose(pipe);
-  return out;
+  return test_platform::RunCommand(command).out;
 }
 
 std::string PdfInfo(const fs::path& file) {
-  return Run("pdfinfo '" + file.string() + "' 2>&1");
+  return Run("pdfinfo '" + test_platform::UnixPath(file) + "' 2>&1");
 }
 std::string PdfText(const fs::path& file) {
-  return Run("pdftotext -layout '" + file.string() + "' - 2>&1");
+  return Run("pdftotext -layout '" + test_platform::UnixPath(file) + "' - 2>&1");
 }
 
 int Pages(const fs::path& file) {
@@ -40,7 +36,7 @@ struct ZipEntry {
 
 std::vector<ZipEntry> ReadZip(const fs::path& file) {
   std::vector<ZipEntry> entries;
-  unzFile zip = unzOpen64(file.c_str());
+  unzFile zip = unzOpen64(platform::ToUtf8(file).c_str());
   if (zip == nullptr) return entries;
   for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
     unz_file_info64 info{};
@@ -149,7 +145,7 @@ TEST_F(ExportsTest, ZipHoldsOneDeflatedCardPerLearnerWithoutTimes) {
     EXPECT_NE(entries[i].flag & 0x800, 0u) << "name flagged as UTF-8";
     EXPECT_EQ(entries[i].bytes.rfind("%PDF-", 0), 0u);
     const fs::path one = Out() / "one.pdf";
-    std::FILE* f = std::fopen(one.c_str(), "wb");
+    std::FILE* f = std::fopen(platform::ToUtf8(one).c_str(), "wb");
     std::fwrite(entries[i].bytes.data(), 1, entries[i].bytes.size(), f);
     std::fclose(f);
     EXPECT_EQ(Pages(one), 1);
@@ -216,7 +212,7 @@ TEST_F(ExportsTest, FailedWriteLeavesTheTargetAsItWas) {
 TEST_F(ExportsTest, ExistingFileIsReplacedWhole) {
   const fs::path target = Out() / "card.pdf";
   {
-    std::FILE* f = std::fopen(target.c_str(), "wb");
+    std::FILE* f = std::fopen(platform::ToUtf8(target).c_str(), "wb");
     std::fputs("old", f);
     std::fclose(f);
   }

@@ -1,12 +1,14 @@
 #include "fixture.hpp"
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+
+#include "platform/paths.hpp"
+#include "support/test_platform.hpp"
 
 namespace ruro::app::testing {
 
@@ -54,11 +56,9 @@ std::size_t ScriptedDialogs::SaveRequestCount() const {
 }
 
 TempDir::TempDir() {
-  const char* base = std::getenv("RURO_TEST_TMP");
-  std::string pattern =
-      (fs::path(base != nullptr && *base != '\0' ? base : "/tmp") / "app-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
+  const std::string dir = test_platform::MakeTempDir("app-test-");
+  if (dir.empty()) std::abort();
+  path_ = platform::FromUtf8(dir);
 }
 
 TempDir::~TempDir() {
@@ -119,7 +119,7 @@ std::string ReadFile(const fs::path& path) {
 
 void ExecSqlOn(const fs::path& path, const std::string& sql) {
   sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_open(platform::ToUtf8(path).c_str(), &db), SQLITE_OK);
   sqlite3_busy_timeout(db, 5000);
   char* error = nullptr;
   const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
@@ -145,7 +145,7 @@ std::vector<std::string> FileNames(const fs::path& dir) {
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+    names.push_back(platform::ToUtf8(it->path().filename()));
   }
   std::sort(names.begin(), names.end());
   return names;

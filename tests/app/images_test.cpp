@@ -1,6 +1,8 @@
 // Pictures: copies into the assets folder, learner photos and data URIs.
 #include <fmt/format.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -27,9 +29,12 @@ TEST_F(ImagesTest, PickCopiesTheChosenFileUnderThePurposeName) {
   EXPECT_EQ(
       dialogs_.OpenRequests()[0],
       (OpenFileRequest{"Choose an image", {{"Image Files (*.png, *.jpg, *.jpeg)", "*.png;*.jpg;*.jpeg"}}}));
+  // Windows folders have no mode bits.
+#ifndef _WIN32
   struct stat st {};
   ASSERT_EQ(stat(AssetsDir().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0755u);
+#endif
 }
 
 TEST_F(ImagesTest, CopyNamesAndRefusedChoices) {
@@ -230,17 +235,24 @@ TEST_F(ImagesTest, UnreadableImage) {
   const std::string message = Err("ReadImageAsDataURI", Json::array({folder}));
   EXPECT_EQ(message.rfind(fmt::format("read image {}: ", Quote(folder)), 0), 0u) << message;
 
-  // Neither an endless device nor a pipe without a writer may hold the call.
+  const std::string huge = (tmp_.path() / "huge.png").string();
+  std::filesystem::resize_file(WriteFile("huge.png", kPng), (off_t{64} << 20) + 1);
+  EXPECT_EQ(Err("ReadImageAsDataURI", Json::array({huge})),
+            fmt::format("read image {}: {} is larger than 64 MB", Quote(huge), huge));
+}
+
+// Neither an endless device nor a pipe without a writer may hold the call.
+TEST_F(ImagesTest, EndlessDeviceAndPipeAreNotFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has neither /dev/zero nor pipes in the file system (mkfifo)";
+#else
   const std::string pipe = (tmp_.path() / "pipe.png").string();
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   for (const std::string& path : {std::string("/dev/zero"), pipe}) {
     EXPECT_EQ(Err("ReadImageAsDataURI", Json::array({path})),
               fmt::format("read image {}: {} is not a file", Quote(path), path));
   }
-  const std::string huge = (tmp_.path() / "huge.png").string();
-  std::filesystem::resize_file(WriteFile("huge.png", kPng), (off_t{64} << 20) + 1);
-  EXPECT_EQ(Err("ReadImageAsDataURI", Json::array({huge})),
-            fmt::format("read image {}: {} is larger than 64 MB", Quote(huge), huge));
+#endif
 }
 
 }  // namespace

@@ -3,20 +3,13 @@
 // a foreign page or a rebinding DNS name would send.
 #include "shell/browser.hpp"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,11 +21,17 @@
 #include <thread>
 #include <vector>
 
+#include "base/gofmt.hpp"
+#include "platform/paths.hpp"
 #include "store/db.hpp"
-
-extern char** environ;
+#include "support/child_process.hpp"
+#include "support/loopback.hpp"
+#include "support/test_platform.hpp"
 
 namespace {
+
+namespace test_platform = ruro::test_platform;
+using test_platform::RawConnection;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -46,14 +45,13 @@ constexpr auto kDeadline = 10s;
 class TempDir {
  public:
   TempDir() {
-    const char* root = std::getenv("RURO_TEST_TMP");
-    std::string pattern =
-        ((root != nullptr && *root != '\0') ? fs::path(root) : fs::temp_directory_path()) / "browser-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (const std::string dir = test_platform::MakeTempDir("browser-"); !dir.empty()) {
+      path_ = ruro::platform::FromUtf8(dir);
+    }
   }
   ~TempDir() {
     std::error_code ec;
-    fs::remove_all(path_, ec);
+    if (!path_.empty()) fs::remove_all(path_, ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -63,182 +61,15 @@ class TempDir {
   fs::path path_;
 };
 
-// The program as a child process with its standard output and error read through
-// pipes. The destructor kills and reaps a child still running, so a failed test
-// leaves no server behind.
-class Child {
+// The program as a child process; the destructor kills one still running, so a
+// failed test leaves no server behind.
+class Child : public test_platform::ChildProcess {
  public:
-  explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {}) {
-    // Everything exec needs is built before fork: only async-signal-safe calls after it.
-    std::vector<std::string> argv_text = {RURO_PROGRAM};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text = extra_env;
-    for (char** e = environ; *e != nullptr; ++e) env_text.emplace_back(*e);  // the first of a name wins
-    std::vector<char*> envp;
-    for (auto& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
+  explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {})
+      : ChildProcess(RURO_PROGRAM, args, extra_env) {}
 
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    if (pipe2(err, O_CLOEXEC) != 0) {
-      close(out[0]);
-      close(out[1]);
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      dup2(err[1], STDERR_FILENO);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    close(out[1]);
-    close(err[1]);
-    out_fd_ = out[0];
-    err_fd_ = err[0];
-  }
-
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_fd_ >= 0) close(out_fd_);
-    if (err_fd_ >= 0) close(err_fd_);
-  }
-  Child(const Child&) = delete;
-  Child& operator=(const Child&) = delete;
-
-  bool started() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
-  void Signal(int sig) { kill(pid_, sig); }
-
-  // The first line of standard output without its newline; nullopt when the
-  // output ends or the deadline passes first.
-  std::optional<std::string> ReadLine() {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (out_.find('\n') == std::string::npos) {
-      if (!ReadSome(out_fd_, out_, deadline)) return std::nullopt;
-    }
-    const std::size_t end = out_.find('\n');
-    std::string line = out_.substr(0, end);
-    out_.erase(0, end + 1);
-    return line;
-  }
-
-  // Reads both outputs to their end and reaps the child: its exit status, or
-  // 128 + the signal that ended it; nullopt when it runs past the deadline.
-  std::optional<int> Wait() {
-    const auto deadline = std::chrono::steady_clock::now() + kDeadline;
-    while (ReadSome(out_fd_, out_, deadline)) {
-    }
-    while (ReadSome(err_fd_, err_, deadline)) {
-    }
-    for (;;) {
-      int status = 0;
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-      std::this_thread::sleep_for(5ms);
-    }
-  }
-
-  // What was read so far and not taken by ReadLine.
-  const std::string& out() const { return out_; }
-  const std::string& err() const { return err_; }
-
- private:
-  // Appends what fd has; false at its end or at the deadline.
-  static bool ReadSome(int fd, std::string& into, std::chrono::steady_clock::time_point deadline) {
-    for (;;) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms) return false;
-      pollfd p{fd, POLLIN, 0};
-      const int ready = poll(&p, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return false;
-      char buf[4096];
-      const ssize_t n = read(fd, buf, sizeof buf);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      into.append(buf, static_cast<std::size_t>(n));
-      return true;
-    }
-  }
-
-  pid_t pid_ = -1;
-  int out_fd_ = -1;
-  int err_fd_ = -1;
-  std::string out_, err_;
-};
-
-// A plain TCP connection to the server, for the requests a client library would
-// tidy up or refuse to send: odd paths, bodies without a length, requests left unfinished.
-class RawConnection {
- public:
-  explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~RawConnection() {
-    if (fd_ >= 0) close(fd_);
-  }
-  RawConnection(const RawConnection&) = delete;
-  RawConnection& operator=(const RawConnection&) = delete;
-
-  bool Send(std::string_view bytes) {
-    while (fd_ >= 0 && !bytes.empty()) {
-      const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return fd_ >= 0;
-  }
-
-  // True while the server has neither answered nor closed the connection.
-  bool Waiting() const {
-    pollfd p{fd_, POLLIN, 0};
-    return fd_ >= 0 && poll(&p, 1, 0) == 0;
-  }
-
-  // Everything the server sends until it closes the connection; nullopt when it
-  // keeps the connection open past the deadline.
-  std::optional<std::string> ReadToEnd(std::chrono::milliseconds within = kDeadline) {
-    const auto deadline = std::chrono::steady_clock::now() + within;
-    std::string answer;
-    while (fd_ >= 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      if (left <= 0ms) return std::nullopt;
-      pollfd p{fd_, POLLIN, 0};
-      const int ready = poll(&p, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return std::nullopt;
-      char buf[4096];
-      const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;  // closed, or reset after the answer
-      answer.append(buf, static_cast<std::size_t>(n));
-    }
-    return answer;
-  }
-
- private:
-  int fd_;
+  std::optional<std::string> ReadLine() { return ChildProcess::ReadLine(kDeadline); }
+  std::optional<int> Wait() { return ChildProcess::Wait(kDeadline); }
 };
 
 // The status code of an HTTP answer, or -1 when there is none.
@@ -249,57 +80,20 @@ int StatusOf(std::string_view answer) {
   return std::stoi(m[1].str());
 }
 
-// A port nobody listens on at the moment of the call.
-int FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof addr;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &size) == 0) {
-    port = ntohs(addr.sin_port);
-  }
-  close(fd);
-  return port;
-}
-
-// The local addresses ("0100007F:1F90", /proc's hex form) of every socket process
-// pid listens on, over IPv4 and IPv6.
-std::vector<std::string> ListeningAddresses(pid_t pid) {
-  std::set<std::string> inodes;
-  std::error_code ec;
-  for (const auto& fd : fs::directory_iterator(fmt::format("/proc/{}/fd", pid), ec)) {
-    const std::string target = fs::read_symlink(fd.path(), ec).string();
-    if (target.starts_with("socket:[")) inodes.insert(target.substr(8, target.size() - 9));
-  }
-  std::vector<std::string> listening;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    std::ifstream in(table);
-    std::string line;
-    std::getline(in, line);  // the column names
-    while (std::getline(in, line)) {
-      std::istringstream fields(line);
-      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeouts, inode;
-      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeouts >>
-          inode;
-      if (state == "0A" && inodes.contains(inode)) listening.push_back(local);  // 0A: LISTEN
-    }
-  }
-  return listening;
-}
-
 // One running server on a fresh data folder, and helpers to call it as the page does.
 class BrowserModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    ASSERT_TRUE(test_platform::UseSockets());
     ASSERT_FALSE(tmp_.path().empty());
     data_ = tmp_.path() / "data";
     uploads_tmp_ = tmp_.path() / "tmp";
     fs::create_directories(uploads_tmp_);
-    child_.emplace(std::vector<std::string>{"--serve", "--port", "0", "--data-dir", data_.string()},
-                   std::vector<std::string>{"TMPDIR=" + uploads_tmp_.string()});
+    // The temporary folder as each system names it: TMPDIR on Linux, TMP (then TEMP) on Windows.
+    const std::string uploads_tmp = ruro::platform::ToUtf8(uploads_tmp_);
+    child_.emplace(
+        std::vector<std::string>{"--serve", "--port", "0", "--data-dir", data_.string()},
+        std::vector<std::string>{"TMPDIR=" + uploads_tmp, "TMP=" + uploads_tmp, "TEMP=" + uploads_tmp});
     ASSERT_TRUE(child_->started());
     const auto line = child_->ReadLine();
     ASSERT_TRUE(line) << child_->err();
@@ -322,7 +116,7 @@ class BrowserModeTest : public ::testing::Test {
   std::string Raw(const std::string& request) {
     RawConnection conn(port_);
     if (!conn.Send(request)) return "";
-    return conn.ReadToEnd().value_or("");
+    return conn.ReadToEnd(kDeadline).value_or("");
   }
 
   // The folder uploads land in (the only one under the uploads' temporary folder), or "".
@@ -530,8 +324,8 @@ TEST_F(BrowserModeTest, ServesTheEmbeddedPageFiles) {
 TEST_F(BrowserModeTest, PathsThatClimbOutServeNothing) {
   const std::string secret = "not a page file: " + token_;
   std::ofstream(tmp_.path() / "secret.txt") << secret;
-  // From the program's working folder, whatever it is, this many steps up reach "/".
-  const std::string target = (tmp_.path() / "secret.txt").string().substr(1);
+  // From the program's working folder, whatever it is, this many steps up reach "/" (Z:\\ under Wine).
+  const std::string target = test_platform::UnixPath(tmp_.path() / "secret.txt").substr(1);
   const auto spelt = [&](std::string_view up, std::string_view separator) {
     std::string path = "/";
     for (int i = 0; i < 32; ++i) path += up;
@@ -618,7 +412,7 @@ TEST_F(BrowserModeTest, BodiesOverTheLimitAre413AndChangeNothing) {
                               "Content-Length: {}\r\nConnection: close\r\n\r\n",
                               target, Self(), token_, oversized.size())));
     ASSERT_TRUE(conn.Send(oversized)) << target;
-    const auto answer = conn.ReadToEnd();
+    const auto answer = conn.ReadToEnd(kDeadline);
     ASSERT_TRUE(answer) << target;
     EXPECT_EQ(StatusOf(*answer), 413) << target << "\n" << *answer;
   }
@@ -633,7 +427,9 @@ TEST_F(BrowserModeTest, BodiesOverTheLimitAre413AndChangeNothing) {
 TEST_F(BrowserModeTest, UploadNameCannotPlaceTheFileOutsideItsFolder) {
   const std::string outside = (tmp_.path() / "escaped.png").string();
   std::string absolute;  // the outside path, escaped for the query
-  for (char c : outside) absolute += c == '/' ? std::string("%2F") : std::string(1, c);
+  for (char c : outside) {
+    absolute += c == '/' ? std::string("%2F") : c == '\\' ? std::string("%5C") : std::string(1, c);
+  }
   const struct {
     std::string encoded_name;
     std::string lands_as;
@@ -798,6 +594,10 @@ TEST_F(BrowserModeTest, UploadWithoutTokenIsRefused) {
 class StopSignalTest : public BrowserModeTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(StopSignalTest, ExitsCleanly) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no SIGINT or SIGTERM to send; its console stop events do not reach a "
+                  "child reliably under Wine";
+#else
   client_->set_keep_alive(true);
   ASSERT_EQ(Call("CreateTerm", TermJson()).first, 200);
   ASSERT_EQ(Call("SetCurrentTerm", R"(["2025/2026 Term 1"])").first, 200);
@@ -816,14 +616,20 @@ TEST_P(StopSignalTest, ExitsCleanly) {
   ASSERT_TRUE(current && *current);
   EXPECT_EQ((*current)->Key, "2025/2026 Term 1");
   EXPECT_TRUE(fs::is_empty(uploads_tmp_)) << "uploads left behind";
+#endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT), [](const auto& info) {
+  return std::string(info.param == SIGTERM ? "TERM" : "INT");
+});
 
 // A stop that arrives just after the announcement, before the server loop runs,
 // used to be dropped and left the program serving. The window is narrow, so try often.
 TEST(StopRaceTest, SignalRightAfterTheAnnouncementIsNotLost) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no SIGTERM to send; its console stop events do not reach a child reliably "
+                  "under Wine";
+#else
   for (int attempt = 0; attempt < 30; ++attempt) {
     TempDir tmp;
     Child child({"--serve", "--port", "0", "--data-dir", (tmp.path() / "data").string()});
@@ -831,6 +637,7 @@ TEST(StopRaceTest, SignalRightAfterTheAnnouncementIsNotLost) {
     child.Signal(SIGTERM);
     ASSERT_EQ(child.Wait(), 0) << "attempt " << attempt;
   }
+#endif
 }
 
 TEST_F(BrowserModeTest, BusyPortStopsASecondServer) {
@@ -844,7 +651,7 @@ TEST_F(BrowserModeTest, BusyPortStopsASecondServer) {
 // However it is started, the program listens on 127.0.0.1 alone: no other address,
 // no IPv6 socket, so nothing beyond this machine can reach it.
 TEST(LoopbackOnlyTest, EveryWayOfStartingListensOn127001Only) {
-  const std::string port = std::to_string(FreePort());
+  const std::string port = std::to_string(test_platform::FreePort());
   static const std::regex kServing(R"(radaruv Ruro is serving at http://127\.0\.0\.1:([0-9]+)/\?token=)");
   const struct {
     std::vector<std::string> args;  // the data folder is added
@@ -853,7 +660,10 @@ TEST(LoopbackOnlyTest, EveryWayOfStartingListensOn127001Only) {
       {{"--serve", "--port", "0"}, {}},
       {{"--port", "0", "--serve"}, {}},
       {{"--serve", "--port", port}, {}},
+  // Windows always has a display.
+#ifndef _WIN32
       {{"--port", "0"}, {"DISPLAY=", "WAYLAND_DISPLAY="}},  // no display: browser mode by itself
+#endif
   };
   for (const auto& c : kCases) {
     const std::string what = fmt::format("{}", fmt::join(c.args, " "));
@@ -867,7 +677,7 @@ TEST(LoopbackOnlyTest, EveryWayOfStartingListensOn127001Only) {
     std::smatch m;
     ASSERT_TRUE(std::regex_search(*line, m, kServing)) << what << ": " << *line;
     const int bound = std::stoi(m[1].str());
-    EXPECT_EQ(ListeningAddresses(child.pid()),
+    EXPECT_EQ(test_platform::ListeningAddresses(child.pid(), bound),
               std::vector<std::string>{fmt::format("0100007F:{:04X}", bound)})
         << what;
   }
@@ -938,15 +748,15 @@ TEST(CommandLineTest, DataFolderThatCannotBeCreated) {
   const std::string data = (file / "data").string();
   Child child({"--serve", "--port", "0", "--data-dir", data});
   EXPECT_EQ(child.Wait(), 1);
-  EXPECT_THAT(child.err(),
-              StartsWith(fmt::format("radaruv Ruro: could not create app data folder \"{}\": ", data)));
+  EXPECT_THAT(child.err(), StartsWith(fmt::format("radaruv Ruro: could not create app data folder {}: ",
+                                                  ruro::Quote(data))));
   EXPECT_EQ(child.out(), "") << "it announced a server it never started";
 }
 
 TEST(BrowserDialogsTest, SaveAnswersTheExportsFolder) {
   TempDir tmp;
   const fs::path data = tmp.path() / "data";
-  ruro::shell::BrowserDialogs dialogs(data);
+  ruro::shell::BrowserDialogs dialogs(ruro::platform::ToUtf8(data));
   static const struct {
     const char* default_name;
     const char* want;  // nullptr: any name, as long as it stays in the folder
@@ -977,7 +787,7 @@ TEST(BrowserDialogsTest, SaveFailsWhenTheExportsFolderCannotBeMade) {
   TempDir tmp;
   const fs::path file = tmp.path() / "plain-file";
   std::ofstream(file) << "not a folder";
-  ruro::shell::BrowserDialogs dialogs(file);
+  ruro::shell::BrowserDialogs dialogs(ruro::platform::ToUtf8(file));
   auto path = dialogs.SaveFile({"Save", "cards.pdf", {}});
   ASSERT_FALSE(path);
   EXPECT_THAT(path.error().message(), StartsWith("create exports folder: "));

@@ -3,9 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -15,6 +13,7 @@
 
 #include "models/models.hpp"
 #include "pdf/reportcard.hpp"
+#include "support/test_platform.hpp"
 
 namespace ruro::pdf::testing {
 
@@ -98,7 +97,7 @@ inline ReportCardInput Card(const std::vector<std::string>& subjects = JHSSubjec
 inline std::string ScratchPath(const std::string& name) {
   static int counter = 0;
   const char* dir = std::getenv("RURO_TEST_TMP");
-  return std::string(dir ? dir : "/tmp") + "/layout_" + std::to_string(::getpid()) + "_" +
+  return std::string(dir ? dir : "/tmp") + "/layout_" + std::to_string(test_platform::ProcessId()) + "_" +
          std::to_string(++counter) + "_" + name;
 }
 
@@ -110,14 +109,7 @@ inline std::string WriteTemp(const std::string& bytes, const std::string& name =
 
 // The standard output of a shell command; empty when it could not run.
 inline std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  std::size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  ::pclose(pipe);
-  return out;
+  return test_platform::RunCommand(command).out;
 }
 
 // The document's text as pdftotext -layout reads it; page 0 means every page.

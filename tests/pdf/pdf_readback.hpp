@@ -4,9 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.hpp"
+#include "support/test_platform.hpp"
+
 namespace ruro::pdf::readback {
 
 constexpr double kPtPerMm = 72.0 / 25.4;
@@ -22,15 +23,12 @@ constexpr double kPtPerMm = 72.0 / 25.4;
 // A fresh folder under the test's temporary area, removed afterwards.
 class TempDir {
  public:
-  TempDir() {
-    const char* base = std::getenv("RURO_TEST_TMP");
-    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/pdftest-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp " << pattern;
-    path_ = pattern;
+  TempDir() : path_(test_platform::MakeTempDir("pdftest-")) {
+    if (path_.empty()) ADD_FAILURE() << "no temporary folder could be made";
   }
   ~TempDir() {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!path_.empty()) std::filesystem::remove_all(platform::FromUtf8(path_), ec);
   }
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -56,13 +54,7 @@ inline std::string ReadBytes(const std::string& path) {
 
 // Standard output of a shell command (stderr discarded).
 inline std::string Run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  ::pclose(pipe);
-  return out;
+  return test_platform::RunCommand(command + " 2>/dev/null").out;
 }
 
 struct Word {

@@ -11,6 +11,7 @@
 #include "base/gofmt.hpp"
 #include "layout_fixture.hpp"
 #include "models/models.hpp"
+#include "platform/paths.hpp"
 
 namespace ruro::pdf {
 namespace {
@@ -470,12 +471,13 @@ TEST(ReportCardPictureTest, UnusablePicturesAreSkippedSilently) {
 TEST(ReportCardPictureTest, SamplePicturesAppearOncePerPlace) {
   const std::filesystem::path dir = RURO_SAMPLES_DIR "/pictures";
   if (!std::filesystem::exists(dir / "logo.png")) GTEST_SKIP() << "no sample pictures at " << dir;
+  const auto picture = [&](const char* name) { return platform::ToUtf8(dir / name); };
   ReportCardInput in = Card();
-  in.Settings.School.LogoPath = dir / "logo.png";
-  in.Summary.Student.PhotoPath = dir / "photo_01.jpg";
-  in.Class.ClassTeacherSignaturePath = dir / "sig_classteacher.png";
-  in.Settings.School.HeadteacherSignaturePath = dir / "sig_headteacher.png";
-  in.Settings.School.StampPath = dir / "stamp.png";
+  in.Settings.School.LogoPath = picture("logo.png");
+  in.Summary.Student.PhotoPath = picture("photo_01.jpg");
+  in.Class.ClassTeacherSignaturePath = picture("sig_classteacher.png");
+  in.Settings.School.HeadteacherSignaturePath = picture("sig_headteacher.png");
+  in.Settings.School.StampPath = picture("stamp.png");
   auto pdf = RenderReportCards({in, in});
   ASSERT_TRUE(pdf) << pdf.error().message();
   EXPECT_EQ(Pages(*pdf), 2);

@@ -1,11 +1,13 @@
 #include "base/pending_file.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "platform/paths.hpp"
+#include "support/test_platform.hpp"
 
 namespace ruro {
 namespace {
@@ -15,7 +17,7 @@ namespace fs = std::filesystem;
 class PendingFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("pending-" + std::to_string(::getpid()) + "-" +
+    dir_ = fs::temp_directory_path() / ("pending-" + std::to_string(test_platform::ProcessId()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -31,7 +33,7 @@ class PendingFileTest : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(platform::ToUtf8(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }

@@ -1,10 +1,12 @@
 #include "store_fixture.hpp"
 
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <random>
+
+#include "platform/paths.hpp"
+#include "support/test_platform.hpp"
 
 namespace ruro::store::testing {
 namespace fs = std::filesystem;
@@ -12,7 +14,7 @@ namespace fs = std::filesystem;
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   std::random_device rd;
-  path_ = fs::temp_directory_path() / ("ruro-store-" + std::to_string(::getpid()) + "-" +
+  path_ = fs::temp_directory_path() / ("ruro-store-" + std::to_string(test_platform::ProcessId()) + "-" +
                                        std::to_string(counter++) + "-" + std::to_string(rd()));
   fs::create_directories(path_);
 }
@@ -36,7 +38,8 @@ int Collect(void* out, int n, char** values, char**) {
 
 std::string Run(const fs::path& path, const std::string& sql, std::vector<std::string>* rows) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(platform::ToUtf8(path).c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                      nullptr) != SQLITE_OK) {
     std::string message = sqlite3_errmsg(db);
     sqlite3_close(db);
     return message;

@@ -4,9 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +15,8 @@
 
 #include "importer/csv_reader.hpp"
 #include "importer/importer.hpp"
+#include "platform/paths.hpp"
+#include "support/test_platform.hpp"
 #include "workbook/workbook.hpp"
 
 namespace ruro::workbook::testutil {
@@ -46,10 +46,9 @@ inline fs::path Fixture(std::string_view name) {
 class ScratchDir {
  public:
   ScratchDir() {
-    const char* base = std::getenv("RURO_TEST_TMP");
-    std::string pattern =
-        ((base != nullptr ? fs::path(base) : fs::temp_directory_path()) / "workbook-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (const std::string dir = test_platform::MakeTempDir("workbook-"); !dir.empty()) {
+      path_ = platform::FromUtf8(dir);
+    }
   }
   ~ScratchDir() {
     std::error_code ec;
@@ -64,7 +63,12 @@ class ScratchDir {
 };
 
 inline bool Succeeds(const std::string& command) {
-  return std::system(command.c_str()) == 0;
+  return test_platform::CommandSucceeds(command);
+}
+
+// A path for the Linux programs the tests run.
+inline std::string ToolPath(const fs::path& path) {
+  return test_platform::UnixPath(path);
 }
 
 // Debian's python3 when it has openpyxl (an interpreter earlier on PATH may lack

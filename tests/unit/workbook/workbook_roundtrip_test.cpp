@@ -32,14 +32,14 @@ TEST(WorkbookRoundTripTest, TemplateFilledInAndSavedBySpreadsheetProgramsImports
   const fs::path saved = dir.path() / "saved" / "filled.xlsx";
   WriteFileBytes(handed_out, *bytes);
 
-  const std::string script = (fs::path(RURO_WORKBOOK_SCRIPTS) / "fill_template.py").string();
-  ASSERT_TRUE(Succeeds(python + " " + ShellQuote(script) + " " + ShellQuote(handed_out.string()) + " " +
-                       ShellQuote(filled.string())));
+  const std::string script = ToolPath(fs::path(RURO_WORKBOOK_SCRIPTS) / "fill_template.py");
+  ASSERT_TRUE(Succeeds(python + " " + ShellQuote(script) + " " + ShellQuote(ToolPath(handed_out)) + " " +
+                       ShellQuote(ToolPath(filled))));
   // A profile of its own, so an office already running or the user's settings change nothing.
   ASSERT_TRUE(Succeeds("timeout 180 soffice " +
-                       ShellQuote("-env:UserInstallation=file://" + (dir.path() / "profile").string()) +
+                       ShellQuote("-env:UserInstallation=file://" + ToolPath(dir.path() / "profile")) +
                        " --headless --norestore --convert-to xlsx --outdir " +
-                       ShellQuote((dir.path() / "saved").string()) + " " + ShellQuote(filled.string()) +
+                       ShellQuote(ToolPath(dir.path() / "saved")) + " " + ShellQuote(ToolPath(filled)) +
                        " >/dev/null 2>&1"));
   ASSERT_TRUE(fs::exists(saved)) << "LibreOffice saved nothing";
 

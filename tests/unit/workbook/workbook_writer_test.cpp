@@ -211,9 +211,9 @@ for ws in book.worksheets:
         print("check", ws.title, v.type, v.operator or "between", v.formula1, v.formula2, v.sqref, sep="|")
 )py");
   const fs::path out = dir.path() / "out.txt";
-  ASSERT_TRUE(Succeeds(python + " " + ShellQuote((dir.path() / "template_check.py").string()) + " " +
-                       ShellQuote((dir.path() / "template.xlsx").string()) + " >" +
-                       ShellQuote(out.string())));
+  ASSERT_TRUE(Succeeds(python + " " + ShellQuote(ToolPath(dir.path() / "template_check.py")) + " " +
+                       ShellQuote(ToolPath(dir.path() / "template.xlsx")) + " >" +
+                       ShellQuote(ToolPath(out))));
   std::set<std::string> lines;
   std::string text = ReadFileBytes(out);
   for (std::size_t start = 0; start < text.size();) {
