@@ -2,7 +2,8 @@
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
 # every test suite: the C++ suites (unit, app, pdf, browser mode, the window under
 # Xvfb), the page's logic with node, the page end to end in Chromium, and crash
-# trials and load over browser mode. The last line says whether all passed.
+# trials and load over browser mode; then the Windows program and its suites under
+# Wine. The last line says whether all passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,6 +34,38 @@ if cmake --preset asan >/dev/null && cmake --build --preset asan; then
   done
 else
   summary+=("build FAILED")
+  failed=1
+fi
+
+# Windows: the libraries for the target (built once per recipe and kept in ~/.cache), the
+# C++ suites cross-built and run under Wine, then the page journeys and the crash trials
+# against the Windows program in browser mode. Wine keeps one server for the whole stage.
+export WINEPREFIX="$PWD/build/windows-tests/wineprefix"
+if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --preset windows-tests >/dev/null &&
+  cmake --build --preset windows-tests; then
+  # The prefix is made before any test runs: programs started while Wine is still
+  # making it can hang at their exit. One suite at a time, as each starts many threads.
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  tests/windows/wine.sh wineboot --init
+  if ctest --preset windows-tests 2>&1 | tee "$log"; then
+    summary+=("$(grep -oE 'out of [0-9]+' "$log" | grep -oE '[0-9]+') C++ suites under Wine")
+  else
+    summary+=("$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" || echo 'some') C++ suites under Wine FAILED")
+    failed=1
+  fi
+  for run in "e2e e2e" "stress/crash.test.mjs crash"; do
+    read -r suite label <<<"$run"
+    if RURO_BIN=build/windows-tests/radaruv-ruro.exe node --test "tests/$suite" 2>&1 | tee "$log"; then
+      summary+=("$(grep -oE '^# pass [0-9]+' "$log" | grep -oE '[0-9]+') $label tests under Wine")
+    else
+      summary+=("$(grep -oE '^# fail [0-9]+' "$log" | grep -oE '[0-9]+' || echo some) $label tests under Wine FAILED")
+      failed=1
+    fi
+  done
+  wineserver -k || true
+else
+  summary+=("Windows build FAILED")
   failed=1
 fi
 

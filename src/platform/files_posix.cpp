@@ -4,29 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/files.hpp"
 
 namespace ruro::platform {
-
-std::string ErrorText(int err) {
-  return std::strerror(err);
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
-
-File::~File() {
-  Close();
-}
 
 int File::CreateNew(const std::string& path, File& out) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -1,11 +1,10 @@
+#include <fmt/format.h>
 #include <windows.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <random>
 
-#include "fmt/format.h"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "platform/windows_text.hpp"
@@ -66,23 +65,6 @@ std::int64_t NanosSinceEpoch(FILETIME t) {
 }
 
 }  // namespace
-
-std::string ErrorText(int err) {
-  return std::strerror(err);
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    Close();
-    handle_ = other.handle_;
-    other.handle_ = kClosed;
-  }
-  return *this;
-}
-
-File::~File() {
-  Close();
-}
 
 int File::CreateNew(const std::string& path, File& out) {
   // Shared for writing and deleting: a library may write the same file by name
