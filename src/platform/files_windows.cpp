@@ -146,11 +146,21 @@ int StatPath(const std::string& path, File::Info& info) {
 }
 
 int RenameOver(const std::string& from, const std::string& to) {
-  // Write-through: the call returns only once the new name is on the disk.
-  if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return LastErrno();
-  return 0;
+  const std::wstring wide_from = Widen(from);
+  const std::wstring wide_to = Widen(to);
+  // Windows refuses the replace while another handle holds the target for a moment (a
+  // virus scanner, the search indexer, a second save of the same name): try again for
+  // about a second before reporting it. A viewer that keeps the file open still fails.
+  for (int attempt = 0;; ++attempt) {
+    // Write-through: the call returns only once the new name is on the disk.
+    if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return 0;
+    const DWORD error = GetLastError();
+    const bool held =
+        error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    if (!held || attempt == 40) return ErrnoOf(error);
+    Sleep(25);
+  }
 }
 
 int RemoveFile(const std::string& path) {

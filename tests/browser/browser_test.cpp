@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <set>
@@ -37,6 +38,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 constexpr auto kDeadline = 10s;
@@ -508,7 +510,8 @@ TEST_F(BrowserModeTest, ParallelCallsAreServedWhileCardsAreDrawnAhead) {
   Ok("CommitImport", {sheet, "JHS 1", "Mathematics", "", true});
 
   constexpr int kClients = 6;
-  std::atomic<int> failures{0};
+  std::mutex failures_mu;
+  std::vector<std::string> failures;
   std::vector<std::thread> clients;
   for (int c = 0; c < kClients; ++c) {
     clients.emplace_back([&, c] {
@@ -516,7 +519,9 @@ TEST_F(BrowserModeTest, ParallelCallsAreServedWhileCardsAreDrawnAhead) {
       client.set_read_timeout(30s);
       const auto call = [&](const std::string& op, const Json& args) {
         auto res = client.Post("/api/call/" + op, Auth(), args.dump(), "application/json");
-        if (!res || res->status != 200) failures.fetch_add(1);
+        if (res && res->status == 200) return;
+        std::lock_guard lock(failures_mu);
+        failures.push_back(op + ": " + (res ? res->body : httplib::to_string(res.error())));
       };
       for (int round = 0; round < 4; ++round) {
         switch (c % 3) {
@@ -536,7 +541,7 @@ TEST_F(BrowserModeTest, ParallelCallsAreServedWhileCardsAreDrawnAhead) {
     });
   }
   for (auto& t : clients) t.join();
-  EXPECT_EQ(failures.load(), 0);
+  EXPECT_THAT(failures, IsEmpty());
 
   std::vector<fs::path> exports;
   for (const auto& e : fs::directory_iterator(data_ / "exports")) exports.push_back(e.path());
