@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/app.hpp"
+#include "platform/console.hpp"
 #include "shell/desktop.hpp"
 #include "shell/serve.hpp"
 
@@ -41,6 +42,7 @@ int Usage(std::string_view problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ruro::platform::UseParentConsole();
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];

@@ -3,11 +3,14 @@
 // without one); a failed operation rejects with a BridgeError whose message, and
 // whose text in a template, is the service's message as it came.
 //
-// Two transports, picked once at load:
-// - desktop: the WebKit script message handler `ruro`; the native side answers
-//   each {id, name, args} message by calling window.__ruroSettle(id, ok, value);
+// Three transports, picked once at load:
+// - the Linux window: the WebKit script message handler `ruro`; the native side
+//   answers each {id, name, args} message by calling window.__ruroSettle(answer);
+// - the Windows window: WebView2's chrome.webview.postMessage, answered by a
+//   message event whose data is the answer;
 // - browser mode: POST /api/call/<name> with the JSON argument array and the
 //   token of the page's address as a Bearer token.
+// A native answer is {id, ok, value}: value is the result, or the error's text.
 
 /** A failed call; its text is the message alone so views can put it straight into a status line. */
 export class BridgeError extends Error {
@@ -23,23 +26,25 @@ export class BridgeError extends Error {
 
 const IMAGE_ACCEPT = 'image/png,image/jpeg,image/gif,.png,.jpg,.jpeg,.gif';
 
-function desktopTransport(handler, win) {
+// The windows' transports: each call is one message with a fresh id, settled by
+// the native side's answer for that id; send posts the message text.
+function nativeTransport(send) {
   const pending = new Map();
   let nextId = 1;
-  win.__ruroSettle = (id, ok, value) => {
-    const call = pending.get(id);
-    if (!call) return;
-    pending.delete(id);
-    if (ok) call.resolve(value ?? null);
-    else call.reject(new BridgeError(String(value ?? '')));
-  };
   return {
+    settle(answer) {
+      const call = pending.get(answer?.id);
+      if (!call) return;
+      pending.delete(answer.id);
+      if (answer.ok === true) call.resolve(answer.value ?? null);
+      else call.reject(new BridgeError(String(answer.value ?? '')));
+    },
     call(name, args) {
       return new Promise((resolve, reject) => {
         const id = nextId++;
         pending.set(id, { resolve, reject });
         try {
-          handler.postMessage(JSON.stringify({ id, name, args }));
+          send(JSON.stringify({ id, name, args }));
         } catch (err) {
           pending.delete(id);
           reject(new BridgeError(err?.message ?? String(err)));
@@ -51,9 +56,21 @@ function desktopTransport(handler, win) {
       return this.call(name, args);
     },
     ready(startupError) {
-      handler.postMessage(JSON.stringify({ event: 'ready', startupError }));
+      send(JSON.stringify({ event: 'ready', startupError }));
     },
   };
+}
+
+function webkitTransport(handler, win) {
+  const transport = nativeTransport((text) => handler.postMessage(text));
+  win.__ruroSettle = (answer) => transport.settle(answer);
+  return transport;
+}
+
+function webviewTransport(webview) {
+  const transport = nativeTransport((text) => webview.postMessage(text));
+  webview.addEventListener('message', (event) => transport.settle(event.data));
+  return transport;
 }
 
 // The text of a failed answer: the service's "error" field, else the HTTP status.
@@ -124,8 +141,11 @@ function browserTransport(token, doc) {
       );
       return this.call(name, args);
     },
-    ready() {
+    // Marks the page for tests, and tells a server started to be checked that the page works.
+    ready(startupError) {
       doc.documentElement.dataset.ready = '1';
+      const headers = { Authorization: auth, 'Content-Type': 'application/json' };
+      post('/api/ready', headers, JSON.stringify({ startupError })).catch(() => {});
     },
   };
 }
@@ -133,7 +153,9 @@ function browserTransport(token, doc) {
 function pickTransport() {
   const win = globalThis.window;
   const handler = win?.webkit?.messageHandlers?.ruro;
-  if (handler) return desktopTransport(handler, win);
+  if (handler) return webkitTransport(handler, win);
+  const webview = win?.chrome?.webview;
+  if (webview) return webviewTransport(webview);
   const token = new URLSearchParams(globalThis.location?.search ?? '').get('token') ?? '';
   return browserTransport(token, globalThis.document);
 }

@@ -183,6 +183,14 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
     SendJson(res, 200, *result);
   });
 
+  // The page has drawn its first view: {"startupError": ""}.
+  server_->Post("/api/ready", [this](const httplib::Request& req, httplib::Response& res) {
+    const Json body = Json::parse(req.body, nullptr, false);
+    const auto error = body.is_object() ? body.find("startupError") : body.end();
+    if (on_ready_) on_ready_(error != body.end() && error->is_string() ? error->get<std::string>() : "");
+    SendJson(res, 200, nullptr);
+  });
+
   server_->Post("/api/upload", [this](const httplib::Request& req, httplib::Response& res) {
     auto path = dialogs_.Upload(req.get_param_value("name"), req.body);
     if (!path) {
@@ -194,6 +202,10 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
 }
 
 BrowserServer::~BrowserServer() = default;
+
+void BrowserServer::OnPageReady(std::function<void(const std::string&)> handler) {
+  on_ready_ = std::move(handler);
+}
 
 Result<int> BrowserServer::Bind(int port) {
   if (port == 0) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -54,6 +55,9 @@ class BrowserServer {
   // The address with the token, printed for the user to open.
   std::string Url() const;
   const std::string& token() const { return token_; }
+  // Called with the page's start-up outcome ("" when it read its settings and
+  // term) each time a page reports it has started. Set before Run.
+  void OnPageReady(std::function<void(const std::string& startup_error)> handler);
   // Serves until Stop; returns when stopped, at once when Stop came first.
   void Run();
   // Safe from a signal-watching thread, before or while Run serves; returns once
@@ -69,6 +73,7 @@ class BrowserServer {
   std::string token_;
   int port_ = 0;
   std::unique_ptr<httplib::Server> server_;
+  std::function<void(const std::string&)> on_ready_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> run_done_{false};
 };

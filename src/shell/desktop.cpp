@@ -21,6 +21,7 @@
 #include "app/bridge.hpp"
 #include "app/dialogs.hpp"
 #include "shell/page_files.hpp"
+#include "shell/page_messages.hpp"
 
 namespace ruro::shell {
 namespace {
@@ -30,12 +31,6 @@ using Json = nlohmann::ordered_json;
 constexpr char kScheme[] = "ruro";
 constexpr char kPageUri[] = "ruro://app/index.html";
 constexpr char kHandlerName[] = "ruro";
-
-// message[key] when it is a text, else "": a page message never throws here.
-std::string TextField(const Json& message, const char* key) {
-  const auto it = message.find(key);
-  return it != message.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
 
 // "*.png" → "*.[pP][nN][gG]": GTK 3 patterns are case-sensitive, and phones write "IMG_0001.JPG".
 std::string CaseBlindPattern(std::string_view pattern) {
@@ -303,18 +298,13 @@ class Desktop {
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     char* text = jsc_value_to_string(value);
-    Json message = Json::parse(text, nullptr, false);
+    PageMessage message = ParsePageMessage(text);
     g_free(text);
-    if (!message.is_object()) return;
-    if (TextField(message, "event") == "ready") {
-      self->OnPageReady(TextField(message, "startupError"));
-      return;
+    if (auto* ready = std::get_if<PageReady>(&message)) {
+      self->OnPageReady(ready->startup_error);
+    } else if (auto* call = std::get_if<PageCall>(&message)) {
+      self->StartCall(call->id, std::move(call->name), std::move(call->args));
     }
-    const Json& id = message["id"];
-    if (!id.is_number_integer()) return;  // no way to answer it
-    const std::string name = TextField(message, "name");
-    Json args = message.contains("args") ? message["args"] : Json::array();  // the bridge refuses a non-array
-    self->StartCall(id.get<std::int64_t>(), name, std::move(args));
   }
 
   struct Answer {
@@ -327,12 +317,7 @@ class Desktop {
     std::thread([this, started = started_, id, name = std::move(name), args = std::move(args)] {
       Result<Json> result = Fail("radaruv Ruro could not start");
       if (started.get()) result = bridge_.Call(name, args);
-      const bool ok = result.has_value();
-      const Json payload = ok ? std::move(*result) : Json(result.error().message());
-      // Texts from old databases may hold invalid UTF-8; replace rather than fail the answer.
-      auto* answer =
-          new Answer{this, fmt::format("window.__ruroSettle({}, {}, {});", id, ok ? "true" : "false",
-                                       payload.dump(-1, ' ', false, Json::error_handler_t::replace))};
+      auto* answer = new Answer{this, fmt::format("window.__ruroSettle({});", AnswerJson(id, result))};
       g_main_context_invoke(nullptr, &Desktop::OnAnswer, answer);
     }).detach();
   }

@@ -2,11 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
 #include "app/app.hpp"
 #include "app/bridge.hpp"
+#include "platform/console.hpp"
 #include "platform/open_link.hpp"
 #include "platform/stop_signal.hpp"
 #include "shell/browser.hpp"
@@ -14,6 +16,8 @@
 namespace ruro::shell {
 
 int Serve(const ServeOptions& options) {
+  // Where the program has no console (a windowed program), one shows the link; closing it stops the program.
+  const bool own_console = platform::OpenConsole("radaruv Ruro");
   // Before any thread starts, so that only the watcher below takes the stop signals.
   if (const std::string failed = platform::InstallStopHandler(); !failed.empty()) {
     fmt::print(stderr, "Error: {}\n", failed);
@@ -34,11 +38,25 @@ int Serve(const ServeOptions& options) {
     fmt::print(stderr, "Error: {}\n", bound.error().message());
     return 1;
   }
+  std::atomic<int> status = 0;
+  if (options.exit_when_ready) {
+    server.OnPageReady([&status](const std::string& startup_error) {
+      if (startup_error.empty()) {
+        fmt::print("ready\n");
+        std::fflush(stdout);
+      } else {
+        fmt::print(stderr, "Error: the page could not start: {}\n", startup_error);
+        status = 1;
+      }
+      platform::RequestStop();
+    });
+  }
   std::thread watcher([&] {
     platform::WaitForStop();
     server.Stop();
   });
   fmt::print("radaruv Ruro is serving at {}\n", server.Url());
+  if (own_console) fmt::print("Close this window to stop radaruv Ruro.\n");
   std::fflush(stdout);
   if (options.open_browser && !platform::OpenInBrowser(server.Url())) {
     fmt::print(stderr, "radaruv-ruro: no browser could be opened; open the link above in one\n");
@@ -50,7 +68,7 @@ int Serve(const ServeOptions& options) {
   watcher.join();
   app.Shutdown();
   platform::StopFinished();
-  return 0;
+  return status;
 }
 
 }  // namespace ruro::shell

@@ -1,6 +1,7 @@
-// The bridge's two transports, each driven through fakes of what the page has
+// The bridge's three transports, each driven through fakes of what the page has
 // at run time: fetch and the address's token in browser mode, the WebKit message
-// handler and the native side's settle call on the desktop.
+// handler and the native side's settle call in the Linux window, WebView2's
+// chrome.webview and its message events in the Windows window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -110,9 +111,24 @@ const browserPick = await import(`${BRIDGE}?transport=browser-pick`);
 
 // Desktop: the WebKit handler is there at load; the native side settles each call by id.
 const posted = [];
-globalThis.window = { webkit: { messageHandlers: { ruro: { postMessage: (text) => posted.push(JSON.parse(text)) } } } };
+const webkitWindow = { webkit: { messageHandlers: { ruro: { postMessage: (text) => posted.push(JSON.parse(text)) } } } };
+globalThis.window = webkitWindow;
 const desktop = await import(`${BRIDGE}?transport=desktop`);
-const settle = (...a) => globalThis.window.__ruroSettle(...a);
+const settle = (id, ok, value) => webkitWindow.__ruroSettle({ id, ok, value });
+
+// The Windows window: no WebKit handler, WebView2's chrome.webview instead.
+const webviewPosted = [];
+const webviewListeners = [];
+globalThis.window = {
+  chrome: {
+    webview: {
+      postMessage: (text) => webviewPosted.push(JSON.parse(text)),
+      addEventListener: (type, fn) => type === 'message' && webviewListeners.push(fn),
+    },
+  },
+};
+const webview = await import(`${BRIDGE}?transport=webview`);
+const answerFromHost = (data) => webviewListeners.forEach((fn) => fn({ data }));
 
 test('browser mode: each operation posts its arguments in order to its own path with the token', async () => {
   for (const [name, args] of OPERATIONS) {
@@ -196,9 +212,26 @@ test('browser mode: a cancelled chooser gives "" without a request', async () =>
   assert.ok(doc.inputs.length === 2 && doc.inputs.every((input) => input.removed));
 });
 
-test('browser mode: notifyReady marks the page', () => {
+test('browser mode: notifyReady marks the page and tells the server the outcome', async () => {
+  const cases = [
+    { args: [], startupError: '' },
+    { args: ['no such table: settings'], startupError: 'no such table: settings' },
+  ];
+  for (const c of cases) {
+    net.requests.length = 0;
+    browser.notifyReady(...c.args);
+    assert.equal(doc.documentElement.dataset.ready, '1');
+    await new Promise((resolve) => setImmediate(resolve));
+    assert.equal(net.requests.length, 1);
+    const [req] = net.requests;
+    assert.equal(req.url, '/api/ready');
+    assert.equal(req.headers.Authorization, 'Bearer t0k3n');
+    assert.deepEqual(JSON.parse(req.body), { startupError: c.startupError });
+  }
+  // A server that cannot be told is no failure of the page.
+  net.answers.push({ throws: new TypeError('Failed to fetch') });
   browser.notifyReady();
-  assert.equal(doc.documentElement.dataset.ready, '1');
+  await new Promise((resolve) => setImmediate(resolve));
 });
 
 test('fillImageCache reads each new path once, all at once, and keeps "" for failures', async () => {
@@ -260,7 +293,7 @@ test('desktop: answers settle their own call, in any order', async () => {
 });
 
 test('desktop: a handler that throws fails the call', async () => {
-  const handler = globalThis.window.webkit.messageHandlers.ruro;
+  const handler = webkitWindow.webkit.messageHandlers.ruro;
   const original = handler.postMessage;
   handler.postMessage = () => {
     throw new Error('message handler is gone');
@@ -277,6 +310,57 @@ test('desktop: notifyReady posts the ready event with the start-up outcome', () 
   desktop.notifyReady();
   desktop.notifyReady('no such table: settings');
   assert.deepEqual(posted, [
+    { event: 'ready', startupError: '' },
+    { event: 'ready', startupError: 'no such table: settings' },
+  ]);
+});
+
+test('windows window: every operation is one message, settled by the answer event for its id', async () => {
+  webviewPosted.length = 0;
+  net.requests.length = 0;
+  const results = OPERATIONS.map(([name, args]) => webview[name](...args));
+  assert.deepEqual(
+    webviewPosted.map(({ name, args }) => [name, args]),
+    OPERATIONS,
+  );
+  assert.equal(new Set(webviewPosted.map((m) => m.id)).size, OPERATIONS.length);
+  // Answers come in any order; each settles its own call.
+  for (const m of [...webviewPosted].reverse()) answerFromHost({ id: m.id, ok: true, value: m.name });
+  assert.deepEqual(await Promise.all(results), OPERATIONS.map(([name]) => name));
+  assert.deepEqual(net.requests, [], 'nothing goes over HTTP, the pickers included');
+});
+
+test('windows window: failures, strays and repeats', async () => {
+  webviewPosted.length = 0;
+  const settings = webview.GetSettings();
+  const term = webview.CurrentTerm();
+  const [s, t] = webviewPosted;
+  const strays = [null, 'text', { id: 9999, ok: true, value: 1 }, { ok: true }];
+  for (const data of strays) answerFromHost(data); // none of these belongs to a call
+  answerFromHost({ id: s.id, ok: false, value: 'save settings: database is locked' });
+  answerFromHost({ id: s.id, ok: true, value: 'settled twice' });
+  answerFromHost({ id: t.id, ok: true }); // an operation without a result
+  const err = await settings.catch((e) => e);
+  assert.ok(err instanceof webview.BridgeError);
+  assert.equal(`${err}`, 'save settings: database is locked');
+  assert.equal(await term, null);
+});
+
+test('windows window: a postMessage that throws fails the call; notifyReady posts the start-up outcome', async () => {
+  const host = globalThis.window.chrome.webview;
+  const original = host.postMessage;
+  host.postMessage = () => {
+    throw new Error('the web view is closing');
+  };
+  try {
+    await assert.rejects(webview.GetSettings(), { message: 'the web view is closing' });
+  } finally {
+    host.postMessage = original;
+  }
+  webviewPosted.length = 0;
+  webview.notifyReady();
+  webview.notifyReady('no such table: settings');
+  assert.deepEqual(webviewPosted, [
     { event: 'ready', startupError: '' },
     { event: 'ready', startupError: 'no such table: settings' },
   ]);
