@@ -20,9 +20,14 @@ packages=(
   # libjpeg-turbo, the tools that unpack Debian's sources, and Wine to run the suites;
   # icoutils reads the program file's resources back
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 icoutils
+  # the schools' setup program (makensis)
+  nsis
   # fuzzing: clang 16 (14 cannot compile libstdc++ 12's <expected>), its libFuzzer and
   # sanitizer runtimes, and the llvm-symbolizer that turns a finding's stack into lines
   clang-16 libclang-rt-16-dev llvm-16
+  # the Debian package: file finds the program for dpkg-shlibdeps (dpkg-dev, above),
+  # lintian and desktop-file-validate check what is made
+  file lintian desktop-file-utils
 )
 # The machine may bring its own Node.js; Debian's is the fallback.
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then packages+=(nodejs npm); fi

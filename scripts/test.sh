@@ -3,7 +3,8 @@
 # every test suite: the C++ suites (unit, app, pdf, browser mode, the window under
 # Xvfb), the page's logic with node, the page end to end in Chromium, and crash
 # trials and load over browser mode; then the Windows program and its suites under
-# Wine. The last line says whether all passed.
+# Wine, the setup program and the Debian package, each installed and removed again;
+# then ThreadSanitizer and the fuzzers. The last line says whether all passed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -38,11 +39,19 @@ else
 fi
 
 # Windows: the libraries for the target (built once per recipe and kept in ~/.cache), the
-# C++ suites cross-built and run under Wine, then the page journeys and the crash trials
-# against the Windows program in browser mode. Wine keeps one server for the whole stage.
+# C++ suites cross-built and run under Wine (the window against a test runtime of
+# WebView2), the page journeys and the crash trials against the Windows program in
+# browser mode, the window giving way to browser mode where no WebView2 Runtime is
+# installed, then the release program and its setup program, installed, upgraded and
+# removed. Wine keeps one server for the suites, and one virtual display serves the stage.
 export WINEPREFIX="$PWD/build/windows-tests/wineprefix"
 if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --preset windows-tests >/dev/null &&
   cmake --build --preset windows-tests; then
+  display_file=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
+  xvfb_pid=$!
+  for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$display_file")"
   # The prefix is made before any test runs: programs started while Wine is still
   # making it can hang at their exit. One suite at a time, as each starts many threads.
   mkdir -p "$WINEPREFIX"
@@ -54,7 +63,7 @@ if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --pre
     summary+=("$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" || echo 'some') C++ suites under Wine FAILED")
     failed=1
   fi
-  for run in "e2e e2e" "stress/crash.test.mjs crash"; do
+  for run in "e2e e2e" "stress/crash.test.mjs crash" "windows web-view-fallback"; do
     read -r suite label <<<"$run"
     if RURO_BIN=build/windows-tests/radaruv-ruro.exe node --test "tests/$suite" 2>&1 | tee "$log"; then
       summary+=("$(grep -oE '^# pass [0-9]+' "$log" | grep -oE '[0-9]+') $label tests under Wine")
@@ -64,8 +73,31 @@ if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --pre
     fi
   done
   wineserver -k || true
+
+  # The setup program from the release program, in a Wine prefix of its own.
+  : >"$log"
+  if RURO_WINDOWS_DEPS="$deps" cmake --preset windows >/dev/null && cmake --build --preset windows &&
+    bash tests/windows/installer_test.sh build/windows 2>&1 | tee "$log"; then
+    summary+=("setup program under Wine ($(sed -n 's/^INSTALLER SIZE: //p' "$log"))")
+  else
+    summary+=("setup program FAILED ($(sed -n 's/^INSTALLER FAILED: //p' "$log" | grep . || echo 'the release build failed'))")
+    failed=1
+  fi
+  kill "$xvfb_pid" 2>/dev/null
+  unset DISPLAY
+  rm -f "$display_file"
 else
   summary+=("Windows build FAILED")
+  failed=1
+fi
+
+# The Debian package: made from a release tree with CPack, checked with lintian,
+# installed with apt, its window started, then removed (the user's data stays).
+: >"$log"
+if deb=$(bash scripts/deb.sh | tail -n 1) && bash tests/packages/deb_test.sh "$deb" 2>&1 | tee "$log"; then
+  summary+=("Debian package ($(sed -n 's/^DEB SIZE: //p' "$log"))")
+else
+  summary+=("Debian package FAILED ($(sed -n 's/^DEB FAILED: //p' "$log" | grep . || echo 'build or cpack failed'))")
   failed=1
 fi
 

@@ -587,6 +587,19 @@ TEST_F(BrowserModeTest, UploadOfAnotherKindIsRefusedByTheOperation) {
   EXPECT_FALSE(fs::exists(data_ / "assets" / "logo.png"));
 }
 
+TEST_F(BrowserModeTest, PageReadyIsHeardOnlyWithTheTokenAndKeepsServing) {
+  auto refused = client_->Post("/api/ready", R"({"startupError": ""})", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+  // A server that was not started to be checked just goes on serving.
+  for (const char* body : {R"({"startupError": ""})", R"({"startupError": "no such table: terms"})", "junk"}) {
+    auto ready = client_->Post("/api/ready", Auth(), body, "application/json");
+    ASSERT_TRUE(ready) << body;
+    EXPECT_EQ(ready->status, 200) << body;
+  }
+  EXPECT_EQ(Ok("ListTerms", Json::array()), Json::array());
+}
+
 TEST_F(BrowserModeTest, UploadWithoutTokenIsRefused) {
   auto res = client_->Post("/api/upload?name=logo.png", "x", "application/octet-stream");
   ASSERT_TRUE(res);
