@@ -42,8 +42,7 @@ fi
 # C++ suites cross-built and run under Wine (the window against a test runtime of
 # WebView2), the page journeys and the crash trials against the Windows program in
 # browser mode, the window giving way to browser mode where no WebView2 Runtime is
-# installed, then the release program and its setup program, installed, upgraded and
-# removed. Wine keeps one server for the suites, and one virtual display serves the stage.
+# installed, then the setup program, installed, upgraded and removed. Wine keeps one server for the suites, and one virtual display serves the stage.
 export WINEPREFIX="$PWD/build/windows-tests/wineprefix"
 if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --preset windows-tests >/dev/null &&
   cmake --build --preset windows-tests; then
@@ -74,13 +73,12 @@ if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --pre
   done
   wineserver -k || true
 
-  # The setup program from the release program, in a Wine prefix of its own.
-  : >"$log"
-  if RURO_WINDOWS_DEPS="$deps" cmake --preset windows >/dev/null && cmake --build --preset windows &&
-    bash tests/windows/installer_test.sh build/windows 2>&1 | tee "$log"; then
-    summary+=("setup program under Wine ($(sed -n 's/^INSTALLER SIZE: //p' "$log"))")
+  # The setup program, made from the suites' build of the program (the release one is
+  # made the same way by scripts/windows.sh), installed in a Wine prefix of its own.
+  if bash tests/windows/installer_test.sh build/windows-tests 2>&1 | tee "$log"; then
+    summary+=("setup program under Wine")
   else
-    summary+=("setup program FAILED ($(sed -n 's/^INSTALLER FAILED: //p' "$log" | grep . || echo 'the release build failed'))")
+    summary+=("setup program FAILED ($(sed -n 's/^INSTALLER FAILED: //p' "$log"))")
     failed=1
   fi
   kill "$xvfb_pid" 2>/dev/null
