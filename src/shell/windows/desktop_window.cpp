@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <future>
@@ -164,15 +165,17 @@ class Desktop {
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &Desktop::WindowProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-    wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-    wc.hbrBackground = CreateSolidBrush(kBackground);           // no white flash before the page draws
-    wc.lpszClassName = kWindowClass;
-    if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+    if (!GetClassInfoExW(instance, kWindowClass, &wc)) {
+      wc.lpfnWndProc = &Desktop::WindowProc;
+      wc.hInstance = instance;
+      wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+      wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+      wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+      wc.hbrBackground = CreateSolidBrush(kBackground);           // no white flash before the page draws
+      wc.lpszClassName = kWindowClass;
+      if (RegisterClassExW(&wc) == 0) return false;
+    }
 
     window_ = CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                               kWidth, kHeight, nullptr, nullptr, instance, this);
@@ -184,12 +187,25 @@ class Desktop {
     return true;
   }
 
-  // 1280×800 of client area at the monitor's scale.
+  // 1280×800 of client area at the monitor's scale, within its work area: many
+  // school laptops have 1366×768 screens, where the whole of it would not fit.
   void FitToDpi(UINT dpi) {
     if (dpi == 0) dpi = 96;
     RECT r{0, 0, MulDiv(kWidth, static_cast<int>(dpi), 96), MulDiv(kHeight, static_cast<int>(dpi), 96)};
     AdjustWindowRectExForDpi(&r, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi);
-    SetWindowPos(window_, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER);
+    int width = r.right - r.left;
+    int height = r.bottom - r.top;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+      SetWindowPos(window_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+      return;
+    }
+    const RECT work = monitor.rcWork;
+    width = std::min<int>(width, work.right - work.left);
+    height = std::min<int>(height, work.bottom - work.top);
+    SetWindowPos(window_, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, width, height, SWP_NOZORDER);
   }
 
   // Loads the runtime and asks for an environment; the rest continues in its handlers.
@@ -204,6 +220,7 @@ class Desktop {
     auto on_environment = MakeCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
         [this](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+          creating_ = false;
           if (closing_) return S_OK;
           if (FAILED(result) || environment == nullptr) {
             Fallback({WebViewStep::kCreateEnvironment, static_cast<std::uint32_t>(result)});
@@ -211,12 +228,17 @@ class Desktop {
           }
           environment_ = ComPtr<ICoreWebView2Environment>::Share(environment);
           const HRESULT asked = environment_->CreateCoreWebView2Controller(window_, OnController().Get());
-          if (FAILED(asked)) Fallback({WebViewStep::kCreateController, static_cast<std::uint32_t>(asked)});
+          if (FAILED(asked)) {
+            Fallback({WebViewStep::kCreateController, static_cast<std::uint32_t>(asked)});
+          } else {
+            creating_ = true;
+          }
           return S_OK;
         });
     const HRESULT asked =
         create(nullptr, WebViewDataFolder(options_.data_dir).c_str(), nullptr, on_environment.Get());
     if (FAILED(asked)) return WebViewFailure{WebViewStep::kCreateEnvironment, static_cast<std::uint32_t>(asked)};
+    creating_ = true;
     return std::nullopt;
   }
 
@@ -224,6 +246,7 @@ class Desktop {
     return MakeCallback<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
         [this](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+          creating_ = false;
           if (closing_) {
             if (controller != nullptr) controller->Close();
             return S_OK;
@@ -399,7 +422,7 @@ class Desktop {
   // The web view cannot run: offer browser mode (decided after the window has closed).
   void Fallback(const WebViewFailure& failure) {
     if (fallback_ || closing_) return;
-    std::fprintf(stderr, "radaruv-ruro: the web view could not start (step %d, code 0x%08X)\n",
+    std::fprintf(stderr, "Error: the web view could not start (step %d, code 0x%08X); browser mode is offered\n",
                  static_cast<int>(failure.step), failure.code);
     std::fflush(stderr);
     fallback_ = failure;
@@ -429,10 +452,16 @@ class Desktop {
     closing_ = true;
     dialogs_.Close();
     if (window_ != nullptr) ShowWindow(window_, SW_HIDE);
+    // A web view still being made is let finish (for a few seconds at most), so that it can be closed.
+    const ULONGLONG deadline = GetTickCount64() + 5000;
     MSG msg;
-    while (running_ > 0 && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
+    while (running_ > 0 || (creating_ && GetTickCount64() < deadline)) {
+      if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      } else {
+        MsgWaitForMultipleObjectsEx(0, nullptr, 100, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+      }
     }
     if (started_.valid()) started_.wait();
     app_.Shutdown();
@@ -500,7 +529,8 @@ class Desktop {
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
   std::optional<WebViewFailure> fallback_;
-  int running_ = 0;  // calls started and not yet answered; window thread only
+  int running_ = 0;        // calls started and not yet answered; window thread only
+  bool creating_ = false;  // the runtime is making the environment or the controller
   bool closing_ = false;
   bool ready_seen_ = false;
   int status_ = 0;
