@@ -338,13 +338,7 @@ class Desktop {
   void OnPageReady(const std::string& startup_error) {
     if (!options_.exit_when_ready || ready_seen_) return;
     ready_seen_ = true;
-    if (startup_error.empty()) {
-      std::puts("ready");
-      std::fflush(stdout);
-    } else {
-      std::fprintf(stderr, "Error: the page could not start: %s\n", startup_error.c_str());
-      status_ = 1;
-    }
+    status_ = ReportPageStarted(startup_error);
     RequestClose();
   }
 

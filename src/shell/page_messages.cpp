@@ -1,5 +1,9 @@
 #include "shell/page_messages.hpp"
 
+#include <fmt/format.h>
+
+#include <cstdio>
+
 namespace ruro::shell {
 namespace {
 
@@ -30,6 +34,17 @@ std::string AnswerJson(std::int64_t id, const Result<Json>& result) {
   answer["ok"] = result.has_value();
   answer["value"] = result ? *result : Json(result.error().message());
   return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+int ReportPageStarted(const std::string& startup_error) {
+  if (!startup_error.empty()) {
+    fmt::print(stderr, "Error: the page could not start: {}\n", startup_error);
+    std::fflush(stderr);
+    return 1;
+  }
+  fmt::print("ready\n");
+  std::fflush(stdout);
+  return 0;
 }
 
 }  // namespace ruro::shell

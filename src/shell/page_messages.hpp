@@ -36,4 +36,9 @@ PageMessage ParsePageMessage(std::string_view text);
 // carries the error's message as value. Invalid UTF-8 from old records is replaced.
 std::string AnswerJson(std::int64_t id, const Result<nlohmann::ordered_json>& result);
 
+// What a run started with --exit-when-ready says once its page has started:
+// "ready" on standard output, or the page's start-up error on standard error.
+// Returns the exit status, 0 or 1.
+int ReportPageStarted(const std::string& startup_error);
+
 }  // namespace ruro::shell

@@ -12,6 +12,7 @@
 #include "platform/open_link.hpp"
 #include "platform/stop_signal.hpp"
 #include "shell/browser.hpp"
+#include "shell/page_messages.hpp"
 
 namespace ruro::shell {
 
@@ -41,13 +42,7 @@ int Serve(const ServeOptions& options) {
   std::atomic<int> status = 0;
   if (options.exit_when_ready) {
     server.OnPageReady([&status](const std::string& startup_error) {
-      if (startup_error.empty()) {
-        fmt::print("ready\n");
-        std::fflush(stdout);
-      } else {
-        fmt::print(stderr, "Error: the page could not start: {}\n", startup_error);
-        status = 1;
-      }
+      status = ReportPageStarted(startup_error);
       platform::RequestStop();
     });
   }

@@ -33,6 +33,7 @@ namespace {
 
 namespace test_platform = ruro::test_platform;
 using test_platform::RawConnection;
+using test_platform::TempDir;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -42,26 +43,6 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 constexpr auto kDeadline = 10s;
-
-// A folder of its own under the test's scratch folder, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    if (const std::string dir = test_platform::MakeTempDir("browser-"); !dir.empty()) {
-      path_ = ruro::platform::FromUtf8(dir);
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The program as a child process; the destructor kills one still running, so a
 // failed test leaves no server behind.
@@ -159,7 +140,7 @@ class BrowserModeTest : public ::testing::Test {
            R"("ReopeningDate":"2026-01-13"}])";
   }
 
-  TempDir tmp_;
+  TempDir tmp_{"browser-"};
   fs::path data_;
   fs::path uploads_tmp_;
   std::optional<Child> child_;
@@ -649,7 +630,7 @@ TEST(StopRaceTest, SignalRightAfterTheAnnouncementIsNotLost) {
                   "under Wine";
 #else
   for (int attempt = 0; attempt < 30; ++attempt) {
-    TempDir tmp;
+    TempDir tmp{"browser-"};
     Child child({"--serve", "--port", "0", "--data-dir", (tmp.path() / "data").string()});
     ASSERT_TRUE(child.ReadLine()) << child.err();
     child.Signal(SIGTERM);
@@ -659,7 +640,7 @@ TEST(StopRaceTest, SignalRightAfterTheAnnouncementIsNotLost) {
 }
 
 TEST_F(BrowserModeTest, BusyPortStopsASecondServer) {
-  TempDir other;
+  TempDir other{"browser-"};
   Child second({"--serve", "--port", std::to_string(port_), "--data-dir", (other.path() / "data").string()});
   EXPECT_EQ(second.Wait(), 1);
   EXPECT_EQ(second.err(), fmt::format("Error: listen on 127.0.0.1:{}: port in use\n", port_));
@@ -685,7 +666,7 @@ TEST(LoopbackOnlyTest, EveryWayOfStartingListensOn127001Only) {
   };
   for (const auto& c : kCases) {
     const std::string what = fmt::format("{}", fmt::join(c.args, " "));
-    TempDir tmp;
+    TempDir tmp{"browser-"};
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--data-dir", (tmp.path() / "data").string()});
     Child child(args, c.env);
@@ -702,7 +683,7 @@ TEST(LoopbackOnlyTest, EveryWayOfStartingListensOn127001Only) {
 }
 
 TEST(CommandLineTest, ExitStatusAndOutput) {
-  TempDir tmp;
+  TempDir tmp{"browser-"};
   const std::string data = (tmp.path() / "data").string();
   static const struct {
     std::vector<std::string> args;
@@ -760,7 +741,7 @@ TEST(CommandLineTest, ExitStatusAndOutput) {
 }
 
 TEST(CommandLineTest, DataFolderThatCannotBeCreated) {
-  TempDir tmp;
+  TempDir tmp{"browser-"};
   const fs::path file = tmp.path() / "plain-file";
   std::ofstream(file) << "not a folder";
   const std::string data = (file / "data").string();
@@ -772,7 +753,7 @@ TEST(CommandLineTest, DataFolderThatCannotBeCreated) {
 }
 
 TEST(BrowserDialogsTest, SaveAnswersTheExportsFolder) {
-  TempDir tmp;
+  TempDir tmp{"browser-"};
   const fs::path data = tmp.path() / "data";
   ruro::shell::BrowserDialogs dialogs(ruro::platform::ToUtf8(data));
   static const struct {
@@ -802,7 +783,7 @@ TEST(BrowserDialogsTest, SaveAnswersTheExportsFolder) {
 }
 
 TEST(BrowserDialogsTest, SaveFailsWhenTheExportsFolderCannotBeMade) {
-  TempDir tmp;
+  TempDir tmp{"browser-"};
   const fs::path file = tmp.path() / "plain-file";
   std::ofstream(file) << "not a folder";
   ruro::shell::BrowserDialogs dialogs(ruro::platform::ToUtf8(file));

@@ -14,6 +14,21 @@ namespace ruro::test_platform {
 // name to a Linux-style base), or "" when none could be made.
 std::string MakeTempDir(const std::string& prefix);
 
+// A folder made by MakeTempDir for one test, removed with everything in it
+// afterwards; path() is empty when none could be made.
+class TempDir {
+ public:
+  explicit TempDir(const std::string& prefix);
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string utf8() const;
+
+ private:
+  std::filesystem::path path_;
+};
+
 struct CommandResult {
   int status = -1;  // the exit status; 128 + the signal that ended it; -1 when it did not run
   std::string out;  // its standard output; standard error passes through to the test's

@@ -36,32 +36,12 @@ using Json = nlohmann::json;
 using ruro::platform::Narrow;
 using ruro::platform::Widen;
 using ::testing::HasSubstr;
+using ruro::test_platform::TempDir;
 
 // Every wait for the window is bounded; generous, for Wine on a busy machine.
 constexpr DWORD kWaitMs = 30000;
 const std::wstring kHost = L"https://app.ruro.example/";
 constexpr char kDatabaseFile[] = "radaruv-ruro.db";
-
-// A folder of its own under the test's scratch folder, removed afterwards.
-class TempDir {
- public:
-  TempDir() {
-    if (const std::string dir = ruro::test_platform::MakeTempDir("window-"); !dir.empty()) {
-      path_ = ruro::platform::FromUtf8(dir);
-    }
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string utf8() const { return ruro::platform::ToUtf8(path_); }
-
- private:
-  fs::path path_;
-};
 
 // RunDesktop on a thread of its own, which becomes the window's thread.
 class DesktopRun {
@@ -238,7 +218,7 @@ class WindowTest : public ::testing::Test {
         << "called from another thread than the window's, first: " << Narrow(state.wrong_thread_call);
   }
 
-  TempDir data_;
+  TempDir data_{"window-"};
   std::optional<DesktopRun> run_;
   PostedToPage posted_;
 };
@@ -536,7 +516,7 @@ TEST_F(WindowTest, ExitWhenReadyEndsOnThePagesReadyEvent) {
   };
   for (const auto& r : kRuns) {
     SCOPED_TRACE(r.startup_error);
-    TempDir data;
+    TempDir data{"window-"};
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     Start(data.utf8(), /*exit_when_ready=*/true);
