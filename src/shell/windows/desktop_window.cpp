@@ -442,6 +442,8 @@ class Desktop {
 
   // Lets every running call end (their dialogs now cancel at once), then closes the database.
   void Finish() {
+    if (finished_) return;
+    finished_ = true;
     closing_ = true;
     dialogs_.Close();
     if (window_ != nullptr) ShowWindow(window_, SW_HIDE);
@@ -498,6 +500,13 @@ class Desktop {
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
         return 0;
       }
+      case WM_ENDSESSION:
+        // Windows is signing out or shutting down and ends the process after this returns.
+        if (wparam) {
+          self->RequestClose();
+          self->Finish();
+        }
+        return 0;
       case WM_CLOSE:
         // A dialog of a running operation is still open: let the user answer it first.
         if (!self->dialogs_.DialogOpen()) self->RequestClose();
@@ -525,6 +534,7 @@ class Desktop {
   int running_ = 0;        // calls started and not yet answered; window thread only
   bool creating_ = false;  // the runtime is making the environment or the controller
   bool closing_ = false;
+  bool finished_ = false;
   bool ready_seen_ = false;
   int status_ = 0;
 };
