@@ -44,34 +44,54 @@ fi
 # browser mode, the window giving way to browser mode where no WebView2 Runtime is
 # installed, then the setup program, installed, upgraded and removed. Wine keeps one server for the suites, and one virtual display serves the stage.
 export WINEPREFIX="$PWD/build/windows-tests/wineprefix"
+# ctest over the Windows suites with these arguments; label names them in the summary.
+wine_ctest() {
+  local label=$1
+  shift
+  if ctest --preset windows-tests "$@" 2>&1 | tee "$log"; then
+    summary+=("$(grep -oE 'out of [0-9]+' "$log" | grep -oE '[0-9]+') $label")
+  else
+    summary+=("$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" || echo 'some') $label FAILED")
+    failed=1
+  fi
+}
+# A node suite against the Windows program.
+wine_node() {
+  if RURO_BIN=build/windows-tests/radaruv-ruro.exe node --test "tests/$1" 2>&1 | tee "$log"; then
+    summary+=("$(grep -oE '^# pass [0-9]+' "$log" | grep -oE '[0-9]+') $2 tests under Wine")
+  else
+    summary+=("$(grep -oE '^# fail [0-9]+' "$log" | grep -oE '[0-9]+' || echo some) $2 tests under Wine FAILED")
+    failed=1
+  fi
+}
 if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --preset windows-tests >/dev/null &&
   cmake --build --preset windows-tests; then
+  # The prefix is made before any test runs: programs started while Wine is still
+  # making it can hang at their exit. One suite at a time, as each starts many threads.
+  # Without a display, as a server would run: browser mode then opens no console window.
+  mkdir -p "$WINEPREFIX"
+  wineserver -p
+  tests/windows/wine.sh wineboot --init
+  wine_ctest "C++ suites under Wine" -E '^window_test$'
+  wine_node e2e e2e
+  wine_node stress/crash.test.mjs crash
+  wineserver -k || true
+
+  # The window's suites on a virtual display. Wine's desktop takes the display of the
+  # program that starts it, so the server starts again once the display is there.
   display_file=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$display_file" 2>/dev/null &
   xvfb_pid=$!
   for _ in $(seq 100); do [ -s "$display_file" ] && break; sleep 0.1; done
   export DISPLAY=":$(cat "$display_file")"
-  # The prefix is made before any test runs: programs started while Wine is still
-  # making it can hang at their exit. One suite at a time, as each starts many threads.
-  mkdir -p "$WINEPREFIX"
   wineserver -p
   tests/windows/wine.sh wineboot --init
-  if ctest --preset windows-tests 2>&1 | tee "$log"; then
-    summary+=("$(grep -oE 'out of [0-9]+' "$log" | grep -oE '[0-9]+') C++ suites under Wine")
-  else
-    summary+=("$(grep -oE '[0-9]+ tests failed out of [0-9]+' "$log" || echo 'some') C++ suites under Wine FAILED")
-    failed=1
-  fi
-  for run in "e2e e2e" "stress/crash.test.mjs crash" "windows web-view-fallback"; do
-    read -r suite label <<<"$run"
-    if RURO_BIN=build/windows-tests/radaruv-ruro.exe node --test "tests/$suite" 2>&1 | tee "$log"; then
-      summary+=("$(grep -oE '^# pass [0-9]+' "$log" | grep -oE '[0-9]+') $label tests under Wine")
-    else
-      summary+=("$(grep -oE '^# fail [0-9]+' "$log" | grep -oE '[0-9]+' || echo some) $label tests under Wine FAILED")
-      failed=1
-    fi
-  done
+  wine_ctest "window suite under Wine" -R '^window_test$'
+  wine_node windows web-view-fallback
   wineserver -k || true
+  kill "$xvfb_pid" 2>/dev/null
+  unset DISPLAY
+  rm -f "$display_file"
 
   # The setup program, made from the suites' build of the program (the release one is
   # made the same way by scripts/windows.sh), installed in a Wine prefix of its own.
@@ -81,9 +101,6 @@ if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --pre
     summary+=("setup program FAILED ($(sed -n 's/^INSTALLER FAILED: //p' "$log"))")
     failed=1
   fi
-  kill "$xvfb_pid" 2>/dev/null
-  unset DISPLAY
-  rm -f "$display_file"
 else
   summary+=("Windows build FAILED")
   failed=1
