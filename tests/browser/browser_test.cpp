@@ -43,6 +43,9 @@ using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 constexpr auto kDeadline = 10s;
+// A program's first start on a cold machine (under Wine above all) can take longer
+// than any answer should: this only bounds a hang.
+constexpr auto kStartDeadline = 60s;
 
 // The program as a child process; the destructor kills one still running, so a
 // failed test leaves no server behind.
@@ -51,8 +54,8 @@ class Child : public test_platform::ChildProcess {
   explicit Child(const std::vector<std::string>& args, const std::vector<std::string>& extra_env = {})
       : ChildProcess(RURO_PROGRAM, args, extra_env) {}
 
-  std::optional<std::string> ReadLine() { return ChildProcess::ReadLine(kDeadline); }
-  std::optional<int> Wait() { return ChildProcess::Wait(kDeadline); }
+  std::optional<std::string> ReadLine() { return ChildProcess::ReadLine(kStartDeadline); }
+  std::optional<int> Wait() { return ChildProcess::Wait(kStartDeadline); }
 };
 
 // The status code of an HTTP answer, or -1 when there is none.
