@@ -40,7 +40,9 @@ using Result = std::expected<T, Error>;
 inline std::unexpected<Error> Fail(std::string message) {
   return std::unexpected(Error(std::move(message)));
 }
-inline std::unexpected<Error> Fail(Error error) { return std::unexpected(std::move(error)); }
+inline std::unexpected<Error> Fail(Error error) {
+  return std::unexpected(std::move(error));
+}
 // `return Wrap("load settings row", r.error())` wraps with a phrase.
 inline std::unexpected<Error> Wrap(std::string_view phrase, Error cause) {
   return std::unexpected(Error::Wrap(phrase, std::move(cause)));

@@ -9,8 +9,8 @@ Settings DefaultSettings() {
   s.ExamScoreMax = 60;
   s.ActiveSystem = kCustomBands;
   s.FixedBands = {
-      {0, 39, "9", "Fail"},    {40, 44, "8", "Pass"},   {45, 49, "7", "Pass"},
-      {50, 54, "6", "Credit"}, {55, 59, "5", "Credit"}, {60, 64, "4", "Credit"},
+      {0, 39, "9", "Fail"},    {40, 44, "8", "Pass"},      {45, 49, "7", "Pass"},
+      {50, 54, "6", "Credit"}, {55, 59, "5", "Credit"},    {60, 64, "4", "Credit"},
       {65, 69, "3", "Good"},   {70, 79, "2", "Very Good"}, {80, 100, "1", "Excellent"},
   };
   s.NaCCABands = {
@@ -21,9 +21,9 @@ Settings DefaultSettings() {
       {85, 100, "Highly Proficient", "Exceeds expected competencies"},
   };
   s.StanineBands = {
-      {4, 1, "Excellent"},     {11, 2, "Very Good"},     {23, 3, "Good"},
-      {40, 4, "High Average"}, {60, 5, "Average"},       {77, 6, "Below Average"},
-      {89, 7, "Weak"},         {96, 8, "Very Weak"},     {100, 9, "Failed"},
+      {4, 1, "Excellent"},     {11, 2, "Very Good"}, {23, 3, "Good"},
+      {40, 4, "High Average"}, {60, 5, "Average"},   {77, 6, "Below Average"},
+      {89, 7, "Weak"},         {96, 8, "Very Weak"}, {100, 9, "Failed"},
   };
   s.LevelSubjects = {
       {"Kindergarten",

@@ -14,7 +14,8 @@ namespace ruro::pdf {
 
 // Fails with "render order of merit: <cause>".
 Result<std::string> RenderOrderOfMerit(const models::SchoolInfo& school, const models::Term& term,
-                                       const std::string& class_name, const std::vector<std::string>& subjects,
+                                       const std::string& class_name,
+                                       const std::vector<std::string>& subjects,
                                        const std::vector<models::StudentSummary>& summaries);
 
 // 1 → "1st", 2 → "2nd", 11 → "11th", 21 → "21st", 112 → "112th".

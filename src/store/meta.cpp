@@ -116,8 +116,9 @@ Result<std::int64_t> DB::UpsertAttendanceRecords(const std::vector<models::Atten
   if (records.empty()) return 0;
   std::lock_guard lock(mu_);
   return UpsertEach(
-      conn_, records, detail::kUpsertAttendance, "begin attendance import transaction", "prepare attendance import statement",
-      "import attendance for student", [&term_key](const models::AttendanceRecord& r) {
+      conn_, records, detail::kUpsertAttendance, "begin attendance import transaction",
+      "prepare attendance import statement", "import attendance for student",
+      [&term_key](const models::AttendanceRecord& r) {
         return std::vector<detail::Value>{r.StudentID, term_key, r.DaysPresent, r.TotalSchoolDays};
       });
 }

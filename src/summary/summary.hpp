@@ -8,10 +8,10 @@
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "models/models.hpp"

@@ -576,7 +576,8 @@ TEST_F(BrowserModeTest, PageReadyIsHeardOnlyWithTheTokenAndKeepsServing) {
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 401);
   // A server that was not started to be checked just goes on serving.
-  for (const char* body : {R"({"startupError": ""})", R"({"startupError": "no such table: terms"})", "junk"}) {
+  for (const char* body :
+       {R"({"startupError": ""})", R"({"startupError": "no such table: terms"})", "junk"}) {
     auto ready = client_->Post("/api/ready", Auth(), body, "application/json");
     ASSERT_TRUE(ready) << body;
     EXPECT_EQ(ready->status, 200) << body;

@@ -35,8 +35,8 @@ namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using ruro::platform::Narrow;
 using ruro::platform::Widen;
-using ::testing::HasSubstr;
 using ruro::test_platform::TempDir;
+using ::testing::HasSubstr;
 
 // Every wait for the window is bounded; generous, for Wine on a busy machine.
 constexpr DWORD kWaitMs = 30000;

@@ -5,11 +5,8 @@
 // worker waits. Where the web view cannot start, the user is offered browser mode.
 #include <windows.h>
 // After windows.h:
-#include <shlwapi.h>
-
-#include "WebView2.h"
-
 #include <fmt/format.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,6 +18,7 @@
 #include <string_view>
 #include <thread>
 
+#include "WebView2.h"
 #include "app/app.hpp"
 #include "app/bridge.hpp"
 #include "platform/paths.hpp"
@@ -88,8 +86,9 @@ std::optional<std::string> PagePath(std::wstring_view uri) {
   return Narrow(path);
 }
 
-using CreateEnvironmentFn = HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
-                                                     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+using CreateEnvironmentFn =
+    HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
 // The file dialogs, shown over the window. Workers call them; each runs on the
 // window's thread while its worker waits.
@@ -169,10 +168,11 @@ class Desktop {
       wc.lpfnWndProc = &Desktop::WindowProc;
       wc.hInstance = instance;
       wc.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-      wc.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+      wc.hIconSm =
+          static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
       wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-      wc.hbrBackground = CreateSolidBrush(kBackground);           // no white flash before the page draws
+      wc.hbrBackground = CreateSolidBrush(kBackground);            // no white flash before the page draws
       wc.lpszClassName = kWindowClass;
       if (RegisterClassExW(&wc) == 0) return false;
     }
@@ -212,10 +212,12 @@ class Desktop {
   std::optional<WebViewFailure> StartWebView() {
     const std::wstring loader_path = ExeFolder() + L"\\WebView2Loader.dll";
     loader_ = LoadLibraryW(loader_path.c_str());
-    if (loader_ == nullptr) return WebViewFailure{WebViewStep::kLoadLoader, static_cast<std::uint32_t>(GetLastError())};
+    if (loader_ == nullptr)
+      return WebViewFailure{WebViewStep::kLoadLoader, static_cast<std::uint32_t>(GetLastError())};
     auto create = reinterpret_cast<CreateEnvironmentFn>(
         reinterpret_cast<void*>(GetProcAddress(loader_, "CreateCoreWebView2EnvironmentWithOptions")));
-    if (create == nullptr) return WebViewFailure{WebViewStep::kFindEntryPoint, static_cast<std::uint32_t>(GetLastError())};
+    if (create == nullptr)
+      return WebViewFailure{WebViewStep::kFindEntryPoint, static_cast<std::uint32_t>(GetLastError())};
 
     auto on_environment = MakeCallback<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
         IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
@@ -237,7 +239,8 @@ class Desktop {
         });
     const HRESULT asked =
         create(nullptr, WebViewDataFolder(options_.data_dir).c_str(), nullptr, on_environment.Get());
-    if (FAILED(asked)) return WebViewFailure{WebViewStep::kCreateEnvironment, static_cast<std::uint32_t>(asked)};
+    if (FAILED(asked))
+      return WebViewFailure{WebViewStep::kCreateEnvironment, static_cast<std::uint32_t>(asked)};
     creating_ = true;
     return std::nullopt;
   }
@@ -265,8 +268,8 @@ class Desktop {
 
   HRESULT ShowPage() {
     if (auto controller2 = controller_.As<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
-      controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{255, GetRValue(kBackground),
-                                                                 GetGValue(kBackground), GetBValue(kBackground)});
+      controller2->put_DefaultBackgroundColor(
+          COREWEBVIEW2_COLOR{255, GetRValue(kBackground), GetGValue(kBackground), GetBValue(kBackground)});
     }
     HRESULT hr = controller_->get_CoreWebView2(view_.Put());
     if (FAILED(hr) || !view_) return FAILED(hr) ? hr : E_NOINTERFACE;
@@ -282,7 +285,9 @@ class Desktop {
       hr = view_->add_WebResourceRequested(
           MakeCallback<ICoreWebView2WebResourceRequestedEventHandler>(
               IID_ICoreWebView2WebResourceRequestedEventHandler,
-              [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) { return ServeFile(args); })
+              [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                return ServeFile(args);
+              })
               .Get(),
           &token);
     }
@@ -290,7 +295,9 @@ class Desktop {
       hr = view_->add_WebMessageReceived(
           MakeCallback<ICoreWebView2WebMessageReceivedEventHandler>(
               IID_ICoreWebView2WebMessageReceivedEventHandler,
-              [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) { return OnMessage(args); })
+              [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                return OnMessage(args);
+              })
               .Get(),
           &token);
     }
@@ -341,7 +348,8 @@ class Desktop {
   HRESULT ServeFile(ICoreWebView2WebResourceRequestedEventArgs* args) {
     ComPtr<ICoreWebView2WebResourceRequest> request;
     LPWSTR uri = nullptr;
-    if (FAILED(args->get_Request(request.Put())) || !request || FAILED(request->get_Uri(&uri)) || uri == nullptr) {
+    if (FAILED(args->get_Request(request.Put())) || !request || FAILED(request->get_Uri(&uri)) ||
+        uri == nullptr) {
       return S_OK;
     }
     const std::optional<std::string> path = PagePath(uri);
@@ -352,9 +360,10 @@ class Desktop {
       environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.Put());
     } else {
       // The stream keeps its own copy; the bytes themselves live for the whole run.
-      auto stream = ComPtr<IStream>::Adopt(SHCreateMemStream(reinterpret_cast<const BYTE*>(file->bytes.data()),
-                                                             static_cast<UINT>(file->bytes.size())));
-      const std::wstring headers = L"Content-Type: " + Widen(file->content_type) + L"\r\nCache-Control: no-store";
+      auto stream = ComPtr<IStream>::Adopt(SHCreateMemStream(
+          reinterpret_cast<const BYTE*>(file->bytes.data()), static_cast<UINT>(file->bytes.size())));
+      const std::wstring headers =
+          L"Content-Type: " + Widen(file->content_type) + L"\r\nCache-Control: no-store";
       environment_->CreateWebResourceResponse(stream.Get(), 200, L"OK", headers.c_str(), response.Put());
     }
     if (response) args->put_Response(response.Get());
@@ -415,7 +424,8 @@ class Desktop {
   // The web view cannot run: offer browser mode (decided after the window has closed).
   void Fallback(const WebViewFailure& failure) {
     if (fallback_ || closing_) return;
-    std::fprintf(stderr, "Error: the web view could not start (step %d, code 0x%08X); browser mode is offered\n",
+    std::fprintf(stderr,
+                 "Error: the web view could not start (step %d, code 0x%08X); browser mode is offered\n",
                  static_cast<int>(failure.step), failure.code);
     std::fflush(stderr);
     fallback_ = failure;

@@ -15,9 +15,11 @@ using platform::Widen;
 Result<std::string> Run(HWND owner, bool save, const std::string& title, const std::string& default_name,
                         const std::vector<app::FileFilter>& filters, OpenDialogs& open) {
   ComPtr<IFileDialog> dialog;
-  HRESULT hr = CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IFileDialog, reinterpret_cast<void**>(dialog.Put()));
-  if (FAILED(hr)) return Fail(fmt::format("file dialog: cannot be opened (0x{:08X})", static_cast<unsigned>(hr)));
+  HRESULT hr =
+      CoCreateInstance(save ? CLSID_FileSaveDialog : CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
+                       IID_IFileDialog, reinterpret_cast<void**>(dialog.Put()));
+  if (FAILED(hr))
+    return Fail(fmt::format("file dialog: cannot be opened (0x{:08X})", static_cast<unsigned>(hr)));
 
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);
@@ -50,7 +52,8 @@ Result<std::string> Run(HWND owner, bool save, const std::string& title, const s
 
   ComPtr<IShellItem> item;
   PWSTR path = nullptr;
-  if (FAILED(dialog->GetResult(item.Put())) || !item || FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
+  if (FAILED(dialog->GetResult(item.Put())) || !item ||
+      FAILED(item->GetDisplayName(SIGDN_FILESYSPATH, &path))) {
     return Fail("file dialog: the chosen item is not a file on this computer");
   }
   std::string chosen = Narrow(path);

@@ -25,9 +25,9 @@ TEST(Quote, EscapesLikeGo) {
       {"Ɛkuɔ Ɔsei", R"("Ɛkuɔ Ɔsei")"},
       {"😀", R"("😀")"},
       {"é", R"("é")"},
-      {"\u00a0", R"("\u00a0")"},   // no-break space is not printable in Go's sense
-      {"\u200b", R"("\u200b")"},   // zero-width space
-      {"\ufeff", R"("\ufeff")"},   // byte-order mark
+      {"\u00a0", R"("\u00a0")"},  // no-break space is not printable in Go's sense
+      {"\u200b", R"("\u200b")"},  // zero-width space
+      {"\ufeff", R"("\ufeff")"},  // byte-order mark
       {"\U000F0000", R"("\U000f0000")"},
   };
   for (const auto& c : cases) EXPECT_EQ(Quote(c.in), c.want) << c.in;
