@@ -22,7 +22,6 @@ const LEARNERS = [
   ['ASM/2024/007', 'Ama Serwaa Nkrumah-Osei Agyemang-Boakye Danquah-Ofori'],
   ['ASM/2024/008', 'Kojo <b>Antwi</b> & "Jnr"'],
 ];
-const nameOf = (id) => LEARNERS.find(([i]) => i === id)[1];
 
 const csvCell = (value) => (/[",\n]/.test(String(value)) ? `"${String(value).replaceAll('"', '""')}"` : String(value));
 const csv = (header, rows) => [header, ...rows.map((row) => row.map(csvCell).join(','))].join('\n') + '\n';

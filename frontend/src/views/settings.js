@@ -22,7 +22,7 @@ import { escapeHtml, textOrDash } from '../html.js';
 import { GRADING_SYSTEMS, LEVELS, SETTINGS_SECTIONS, levelPill, optionList, subtabRow } from '../options.js';
 import { normalizeSettings } from '../settings.js';
 import { updateSidebar } from '../shell.js';
-import { attachSubtabs, failStatus, okStatus, showSection, statusLine } from '../status.js';
+import { attachSubtabs, failStatus, okStatus, statusLine } from '../status.js';
 import {
   BACKING_UP,
   PROMOTION_ACTIONS,
