@@ -97,6 +97,18 @@ class App {
   Result<WorkbookOutcome> CommitClassWorkbook(std::string workbook_base64, std::string class_name,
                                               std::string imported_by, bool overwrite);
 
+  // Learners' details (sex, age, house), by hand or from a class list, in any term.
+  // UpdateStudentDetails sets the name and details of a learner on file; AddStudent
+  // adds one to a class of the settings. A class list ("csv" text, or "xlsx" bytes in
+  // base64: its first visible sheet) adds its new learners to class_name and updates
+  // those on file there; a blank cell keeps what is on file, and a learner on file in
+  // another class is a failing row. Its commit stores every row or none.
+  Result<void> UpdateStudentDetails(models::Student student);
+  Result<void> AddStudent(models::Student student);
+  Result<ClassListPreview> PreviewClassList(std::string data, std::string format, std::string class_name);
+  Result<ClassListOutcome> CommitClassList(std::string data, std::string format, std::string class_name);
+  Result<std::string> DownloadClassListTemplate(std::string class_name, std::string format);
+
   // Attendance, dispositions and a learner's term record, for the current term.
   Result<AttendancePreview> PreviewAttendanceImport(std::string csv);
   Result<std::int64_t> CommitAttendanceImport(std::string csv);
@@ -133,6 +145,12 @@ class App {
   Result<std::vector<BackupInfo>> ListBackups();
   Result<BackupInfo> BackUpNow();
   Result<void> RestoreBackup(std::string name);
+  // A backup as one file to keep off the computer: the newest (one made by hand
+  // when there is none) zipped where the save dialog says; "" when cancelled.
+  Result<std::string> SaveBackupCopy();
+  // Restores such a file chosen in the open dialog (cancel does nothing): it is
+  // checked whole and unpacked first, then restored as RestoreBackup does.
+  Result<void> RestoreBackupFromFile();
 
   // Internal steps shared by the operations and the document exports.
   Result<models::Term> currentTermOrErr();
@@ -184,6 +202,15 @@ class App {
     WorkbookPreview Preview() const;
   };
   Result<ClassWorkbook> readClassWorkbook(const std::string& workbook_base64, const std::string& class_name);
+  // A class list checked against the settings and the learners on file: its failing
+  // rows, in sheet order, and the learners to add and to update.
+  struct ClassListPlan {
+    std::vector<importer::RowError> errors;
+    std::vector<models::Student> added;
+    std::vector<models::Student> updated;
+  };
+  Result<ClassListPlan> readClassList(const std::string& data, const std::string& format,
+                                      const std::string& class_name);
   // A sheet may be committed only with no refused row and at least one accepted one.
   static Result<void> checkCommittable(std::size_t rejected, std::size_t accepted);
 
@@ -203,7 +230,12 @@ class App {
   // writeBackup with backups_mu_ taken.
   Result<BackupInfo> backUp(std::string_view reason);
   void pruneBackups(const std::vector<std::string>& spare);
-  // The start of the day's backup, unless one was made today; failures only logged.
+  // RestoreBackup's work on the backup folder at folder_path (name is its folder
+  // name, kept from pruning); checked is set once the copy passed its checks, and
+  // nothing is changed before. backups_mu_ is held by the caller.
+  Result<void> restoreFolder(const std::string& folder_path, const std::string& name, bool& checked);
+  // The start of the day's backup, unless one was made today, after removing what
+  // backups cut off by a kill left; failures only logged.
   void dailyBackup();
 
   Dialogs& dialogs_;
@@ -225,6 +257,9 @@ void SheetRecords(const importer::ScoreSheet& sheet, const std::string& class_na
                   const std::string& subject, const std::string& term_key, const std::string& imported_by,
                   Timestamp imported_at, std::vector<store::StudentIdentity>& learners,
                   std::vector<models::ScoreRecord>& records);
+
+// The workbook whose .xlsx bytes the page sent in base64.
+Result<workbook::Workbook> DecodeWorkbook(const std::string& workbook_base64);
 
 // name without the characters file systems refuse (\ / : * ? " < > |).
 std::string sanitizeFilename(std::string_view name);

@@ -3,6 +3,8 @@
 // with the pictures it names. A folder is written under a hidden temporary name
 // and renamed when whole, so the list never shows half a backup.
 #include <fmt/format.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +15,10 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "app/zip_files.hpp"
 #include "base/gofmt.hpp"
+#include "base/pending_file.hpp"
+#include "base/utf8.hpp"
 #include "platform/files.hpp"
 #include "platform/local_time.hpp"
 #include "platform/paths.hpp"
@@ -32,6 +37,15 @@ constexpr std::string_view kBeforeRestore = "before restore";
 constexpr std::string_view kPartialPrefix = ".partial-";
 // "2026-12-15 22-30-05": the local time at the start of a name.
 constexpr std::size_t kStampLength = 19;
+
+// A backup as one file: a zip of the database copy and the assets folder, named as in a backup folder.
+const FileFilter kBackupFilter{"Backup (*.zip)", "*.zip"};
+constexpr std::string_view kAssetsEntry = "assets/";
+constexpr std::string_view kNotABackupFile = "This file is not a radaruv Ruro backup.";
+constexpr std::string_view kDamagedFile = "The backup file is damaged";
+// Far more than any school's data, far less than a disk: a zip bomb is refused, not unpacked.
+constexpr std::uint64_t kMaxUnpackedBytes = std::uint64_t{2} << 30;
+constexpr std::uint64_t kMaxEntries = 100000;
 
 // A listed backup with what orders it: the name's time, then its sequence number
 // (a later backup within the same second is named "... (2)").
@@ -175,6 +189,189 @@ bool Contains(const std::vector<std::string>& names, const std::string& name) {
   return std::ranges::find(names, name) != names.end();
 }
 
+// Removes the folders a crash or a kill left half written, except those named in spare (in use);
+// gathered first, as removing while listing may skip some.
+void RemovePartials(const fs::path& dir, const std::vector<std::string>& spare) {
+  std::vector<fs::path> partials;
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = platform::ToUtf8(it->path().filename());
+    if (name.starts_with(kPartialPrefix) && !Contains(spare, name)) partials.push_back(it->path());
+  }
+  for (const auto& path : partials) {
+    fs::remove_all(path, ec);
+    if (ec) {
+      fmt::print(stderr, "radaruv Ruro: could not remove the unfinished backup {}: {}\n",
+                 Quote(platform::ToUtf8(path)), ec.message());
+    }
+  }
+}
+
+// Adds the file at path as the zip entry name, streamed in pieces: a database copy may be large.
+Result<void> AddFileToZip(zipFile zip, const fs::path& path, const std::string& name) {
+  platform::File in;
+  if (const int err = platform::File::OpenRead(platform::ToUtf8(path), in); err != 0) {
+    return Fail(fmt::format("read {}: {}", Quote(platform::ToUtf8(path)), platform::ErrorText(err)));
+  }
+  constexpr unsigned long kMadeByUnix = 3 << 8;
+  constexpr unsigned long kUtf8Name = 1 << 11;
+  int rc = zipOpenNewFileInZip4_64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                   Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
+                                   kMadeByUnix, kUtf8Name, 0);
+  if (rc != ZIP_OK) return Fail(ZipError(rc));
+  std::string buffer(std::size_t{1} << 16, '\0');
+  for (;;) {
+    const std::int64_t n = in.Read(buffer.data(), buffer.size());
+    if (n < 0) {
+      zipCloseFileInZip(zip);
+      return Fail(fmt::format("read {}: {}", Quote(platform::ToUtf8(path)),
+                              platform::ErrorText(static_cast<int>(-n))));
+    }
+    if (n == 0) break;
+    rc = zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(n));
+    if (rc != ZIP_OK) {
+      zipCloseFileInZip(zip);
+      return Fail(ZipError(rc));
+    }
+  }
+  rc = zipCloseFileInZip(zip);
+  if (rc != ZIP_OK) return Fail(ZipError(rc));
+  return {};
+}
+
+// The backup in folder as one zip at target, written whole or not at all.
+Result<void> ZipBackup(const fs::path& folder, const std::string& target) {
+  auto file = PendingFile::Create(target);
+  if (!file) return Fail(file.error());
+  zlib_filefunc64_def io = Utf8FileFunctions();
+  zipFile zip = zipOpen2_64(file->temp_path().c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+  if (zip == nullptr) return Fail(fmt::format("create {}: cannot start the archive", Quote(target)));
+  auto add_all = [&]() -> Result<void> {
+    if (auto r = AddFileToZip(zip, folder / kDatabaseFile, kDatabaseFile); !r) return r;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder / "assets", ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code kind_ec;
+      if (!it->is_regular_file(kind_ec)) continue;
+      const std::string name = platform::ToUtf8(it->path().filename());
+      if (auto r = AddFileToZip(zip, it->path(), std::string(kAssetsEntry) + name); !r) return r;
+    }
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+      return Fail(fmt::format("read {}: {}", Quote(platform::ToUtf8(folder / "assets")), ec.message()));
+    }
+    return {};
+  };
+  auto added = add_all();
+  const int rc = zipClose(zip, nullptr);
+  if (!added) return added;
+  if (rc != ZIP_OK) return Fail(ZipError(rc));
+  return file->Commit();
+}
+
+// The path inside folder that a backup file's entry name unpacks to; nothing for a
+// name a backup never holds (another file, a folder, a climbing or absolute path).
+std::optional<fs::path> EntryPath(const fs::path& folder, std::string_view name) {
+  if (name == kDatabaseFile) return folder / kDatabaseFile;
+  if (!name.starts_with(kAssetsEntry) || !utf8::IsValid(name)) return std::nullopt;
+  const std::string_view picture = name.substr(kAssetsEntry.size());
+  // A plain file name: no folder, no drive, no hidden or climbing name, no control character.
+  if (picture.empty() || picture.starts_with('.') ||
+      picture.find_first_of("/\\:") != std::string_view::npos ||
+      std::ranges::any_of(picture, [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+    return std::nullopt;
+  }
+  return folder / "assets" / platform::FromUtf8(picture);
+}
+
+// Unpacks the backup file at path into folder, refusing whatever a backup never holds;
+// the messages are the user's.
+Result<void> UnpackBackup(const std::string& path, const fs::path& folder) {
+  const auto damaged = [](std::string_view why) { return Fail(fmt::format("{}: {}.", kDamagedFile, why)); };
+  zlib_filefunc64_def io = Utf8FileFunctions();
+  unzFile zip = unzOpen2_64(path.c_str(), &io);
+  if (zip == nullptr) {
+    // A zip's first bytes with no readable index at its end: a file cut short.
+    std::string head(4, '\0');
+    platform::File in;
+    if (platform::File::OpenRead(path, in) != 0)
+      return Fail(fmt::format("open {}: cannot be read", Quote(path)));
+    const std::int64_t n = in.Read(head.data(), head.size());
+    if (n == 4 && head == "PK\x03\x04") return damaged("it is cut short or not a whole zip file");
+    return Fail(std::string(kNotABackupFile));
+  }
+  struct Closer {
+    unzFile zip;
+    ~Closer() { unzClose(zip); }
+  } closer{zip};
+
+  unz_global_info64 global{};
+  if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) return damaged("its index cannot be read");
+  if (global.number_entry > kMaxEntries) return Fail(std::string(kNotABackupFile));
+  std::error_code ec;
+  fs::create_directory(folder / "assets", ec);
+  if (ec) return Fail(fmt::format("create {}: {}", Quote(platform::ToUtf8(folder / "assets")), ec.message()));
+
+  bool has_database = false;
+  std::uint64_t unpacked = 0;
+  std::string buffer(std::size_t{1} << 16, '\0');
+  for (int rc = unzGoToFirstFile(zip); rc != UNZ_END_OF_LIST_OF_FILE; rc = unzGoToNextFile(zip)) {
+    if (rc != UNZ_OK) return damaged("its index cannot be read");
+    unz_file_info64 info{};
+    std::string name(1024, '\0');
+    if (unzGetCurrentFileInfo64(zip, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) != UNZ_OK) {
+      return damaged("its index cannot be read");
+    }
+    name.resize(std::min<std::size_t>(info.size_filename, name.size()));
+    if (name == kAssetsEntry) continue;  // the folder itself, as other zip programs list it
+    const auto target = EntryPath(folder, name);
+    // An encrypted entry, or one a name already took, is nothing this program wrote.
+    if (!target || info.size_filename >= 1024 || (info.flag & 1u) != 0 || fs::exists(*target, ec)) {
+      return Fail(std::string(kNotABackupFile));
+    }
+    if (info.uncompressed_size > kMaxUnpackedBytes - unpacked) return Fail(std::string(kNotABackupFile));
+    has_database = has_database || name == kDatabaseFile;
+
+    if (unzOpenCurrentFile(zip) != UNZ_OK) return damaged(fmt::format("{} cannot be unpacked", Quote(name)));
+    platform::File out;
+    if (const int err = platform::File::CreateNew(platform::ToUtf8(*target), out); err != 0) {
+      unzCloseCurrentFile(zip);
+      return Fail(fmt::format("unpack {}: {}", Quote(name), platform::ErrorText(err)));
+    }
+    for (;;) {
+      // The sizes the index gives are not trusted: the bytes actually inflated count.
+      const int n = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()));
+      if (n < 0) {
+        unzCloseCurrentFile(zip);
+        return damaged(fmt::format("{} cannot be unpacked", Quote(name)));
+      }
+      if (n == 0) break;
+      unpacked += static_cast<std::uint64_t>(n);
+      if (unpacked > kMaxUnpackedBytes) {
+        unzCloseCurrentFile(zip);
+        return Fail(std::string(kNotABackupFile));
+      }
+      if (const int err = out.WriteAll(buffer.data(), static_cast<std::size_t>(n)); err != 0) {
+        unzCloseCurrentFile(zip);
+        return Fail(fmt::format("unpack {}: {}", Quote(name), platform::ErrorText(err)));
+      }
+    }
+    // The entry's checksum is compared here: altered bytes fail.
+    if (unzCloseCurrentFile(zip) != UNZ_OK)
+      return damaged(fmt::format("{} does not unpack whole", Quote(name)));
+    if (const int err = out.Close(); err != 0) {
+      return Fail(fmt::format("unpack {}: {}", Quote(name), platform::ErrorText(err)));
+    }
+  }
+  if (!has_database) return Fail(std::string(kNotABackupFile));
+  return {};
+}
+
+// The innermost cause of error: the plain reason, without the steps around it.
+const Error& RootCause(const Error& error) {
+  const Error* e = &error;
+  while (e->cause() != nullptr) e = e->cause();
+  return *e;
+}
+
 }  // namespace
 
 Result<std::vector<BackupInfo>> App::ListBackups() {
@@ -278,13 +475,7 @@ void App::pruneBackups(const std::vector<std::string>& spare) {
                  ec.message());
     }
   }
-  // Folders a crash left half written; gathered first, as removing while listing may skip some.
-  std::vector<fs::path> partials;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (platform::ToUtf8(it->path().filename()).starts_with(kPartialPrefix)) partials.push_back(it->path());
-  }
-  for (const auto& path : partials) fs::remove_all(path, ec);
+  RemovePartials(dir, spare);
 }
 
 void App::dailyBackup() {
@@ -292,7 +483,10 @@ void App::dailyBackup() {
     fmt::print(stderr, "radaruv Ruro: the daily backup failed: {}\n", error.message());
   };
   std::lock_guard lock(backups_mu_);
-  auto entries = ScanBackups(platform::FromUtf8(app_data_dir_) / "backups");
+  const fs::path dir = platform::FromUtf8(app_data_dir_) / "backups";
+  // A backup cut off by a kill left a folder as large as the database; nothing is writing one now.
+  RemovePartials(dir, {});
+  auto entries = ScanBackups(dir);
   if (!entries) return failed(entries.error());
   const std::string today = LocalStamp(Now()).substr(0, 10);
   if (std::ranges::any_of(
@@ -315,22 +509,89 @@ Result<void> App::RestoreBackup(std::string name) {
   if (!std::ranges::any_of(*entries, [&](const Entry& e) { return e.info.Name == name; })) {
     return Fail(fmt::format("no such backup {}", Quote(name)));
   }
-  const std::string phrase = fmt::format("restore backup {}", Quote(name));
-  const fs::path folder = dir / platform::FromUtf8(name);
-  const std::string copy = platform::ToUtf8(folder / kDatabaseFile);
+  bool checked = false;
+  if (auto r = restoreFolder(platform::ToUtf8(dir / platform::FromUtf8(name)), name, checked); !r) {
+    return Wrap(fmt::format("restore backup {}", Quote(name)), r.error());
+  }
+  return {};
+}
 
+Result<void> App::restoreFolder(const std::string& folder_path, const std::string& name, bool& checked) {
+  const fs::path folder = platform::FromUtf8(folder_path);
   // The current data is backed up only once the copy passed its checks, so a refused copy leaves no trace.
   auto back_up_current = [&]() -> Result<void> {
+    checked = true;
     if (auto r = writeBackup(kBeforeRestore, {name}); !r) {
       return Wrap("could not back up the current data first", r.error());
     }
     return {};
   };
-  if (auto r = db_->RestoreFrom(copy, back_up_current); !r) return Wrap(phrase, r.error());
+  if (auto r = db_->RestoreFrom(platform::ToUtf8(folder / kDatabaseFile), back_up_current); !r) {
+    return Fail(r.error());
+  }
   if (auto r = CopyPictures(folder / "assets", platform::FromUtf8(app_data_dir_) / "assets"); !r) {
-    return Wrap(fmt::format("{}: the data is back but not every picture", phrase), r.error());
+    return Wrap("the data is back but not every picture", r.error());
   }
   return {};
+}
+
+Result<std::string> App::SaveBackupCopy() {
+  const fs::path dir = platform::FromUtf8(app_data_dir_) / "backups";
+  std::string name;
+  {
+    std::lock_guard lock(backups_mu_);
+    auto entries = ScanBackups(dir);
+    if (!entries) return Fail(entries.error());
+    if (entries->empty()) {
+      auto made = writeBackup(kByHand);
+      if (!made) return Wrap("back up the data first", made.error());
+      name = made->Name;
+    } else {
+      name = entries->front().info.Name;
+    }
+  }
+  // The dialog waits on the user, so no backup waits on it.
+  auto path = dialogs_.SaveFile({"Save a copy of the backup",
+                                 fmt::format("radaruv Ruro backup {}.zip", name.substr(0, kStampLength)),
+                                 {kBackupFilter}});
+  if (!path) return Fail(path.error());
+  if (path->empty()) return std::string();
+  std::lock_guard lock(backups_mu_);
+  const fs::path folder = dir / platform::FromUtf8(name);
+  std::error_code ec;
+  if (!fs::is_regular_file(folder / kDatabaseFile, ec)) {
+    return Fail(fmt::format("save a copy of backup {}: it was removed meanwhile", Quote(name)));
+  }
+  if (auto r = ZipBackup(folder, *path); !r) {
+    return Wrap(fmt::format("save a copy of backup {}", Quote(name)), r.error());
+  }
+  return path;
+}
+
+Result<void> App::RestoreBackupFromFile() {
+  auto file = dialogs_.OpenFile({"Restore from a backup file", {kBackupFilter}});
+  if (!file) return Fail(file.error());
+  if (file->empty()) return {};
+
+  std::lock_guard lock(backups_mu_);
+  const fs::path dir = platform::FromUtf8(app_data_dir_) / "backups";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  // Unpacked beside the backups, so a kill halfway leaves only a folder the next start removes.
+  const std::string name = fmt::format("{}{} from a file", kPartialPrefix, LocalStamp(Now()));
+  PartialFolder partial{dir / platform::FromUtf8(name)};
+  fs::remove_all(partial.path, ec);
+  fs::create_directory(partial.path, ec);
+  if (ec) return Fail(fmt::format("create {}: {}", Quote(platform::ToUtf8(partial.path)), ec.message()));
+  if (auto r = UnpackBackup(*file, partial.path); !r) return Fail(r.error());
+
+  bool checked = false;
+  auto restored = restoreFolder(platform::ToUtf8(partial.path), name, checked);
+  if (restored) return {};
+  if (checked) return Wrap("restore from the backup file", restored.error());
+  // Refused by the database checks: nothing was changed.
+  if (restored.error().Contains("not a radaruv Ruro database")) return Fail(std::string(kNotABackupFile));
+  return Fail(fmt::format("{}: {}.", kDamagedFile, RootCause(restored.error()).message()));
 }
 
 }  // namespace ruro::app

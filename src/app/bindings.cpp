@@ -14,6 +14,11 @@ void BindOperations(Bridge& bridge, App& app) {
   bridge.Bind("CommitImport", app, &App::CommitImport);
   bridge.Bind("GetRoster", app, &App::GetRoster);
   bridge.Bind("GetImportHistory", app, &App::GetImportHistory);
+  bridge.Bind("UpdateStudentDetails", app, &App::UpdateStudentDetails);
+  bridge.Bind("AddStudent", app, &App::AddStudent);
+  bridge.Bind("PreviewClassList", app, &App::PreviewClassList);
+  bridge.Bind("CommitClassList", app, &App::CommitClassList);
+  bridge.Bind("DownloadClassListTemplate", app, &App::DownloadClassListTemplate);
   bridge.Bind("DownloadScoreTemplate", app, &App::DownloadScoreTemplate);
   bridge.Bind("DownloadClassWorkbook", app, &App::DownloadClassWorkbook);
   bridge.Bind("ListWorkbookSheets", app, &App::ListWorkbookSheets);
@@ -40,6 +45,8 @@ void BindOperations(Bridge& bridge, App& app) {
   bridge.Bind("ListBackups", app, &App::ListBackups);
   bridge.Bind("BackUpNow", app, &App::BackUpNow);
   bridge.Bind("RestoreBackup", app, &App::RestoreBackup);
+  bridge.Bind("SaveBackupCopy", app, &App::SaveBackupCopy);
+  bridge.Bind("RestoreBackupFromFile", app, &App::RestoreBackupFromFile);
 }
 
 }  // namespace ruro::app

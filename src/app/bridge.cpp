@@ -17,6 +17,7 @@ Result<Bridge::Json> Bridge::Call(std::string_view name, const Json& args) const
 
 std::vector<std::string> Bridge::Names() const {
   std::vector<std::string> names;
+  names.reserve(handlers_.size());
   for (const auto& [name, handler] : handlers_) names.push_back(name);
   return names;
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/zip_files.hpp"
 #include "base/gofmt.hpp"
 #include "base/pending_file.hpp"
 #include "pdf/document.hpp"
@@ -41,33 +42,10 @@ Error NoClassScores(const std::string& class_name, const models::Term& term) {
 
 // Streams entries into a ZIP written as a PendingFile, so a failed export leaves
 // whatever was at the target.
-// ZIP_ERRNO is a failed write of the archive's file, and errno says why (a full disk, say).
-Error ZipError(int rc) {
-  if (rc == ZIP_ERRNO) return Error(std::strerror(errno));
-  return Error(fmt::format("zip error {}", rc));
-}
-
-// minizip's own file functions open by narrow name in the system's code page; the
-// program's names are UTF-8.
-voidpf ZCALLBACK OpenByUtf8Name(voidpf, const void* name, int mode) {
-  const char* how = nullptr;
-  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) == ZLIB_FILEFUNC_MODE_READ) {
-    how = "rb";
-  } else if (mode & ZLIB_FILEFUNC_MODE_EXISTING) {
-    how = "r+b";
-  } else if (mode & ZLIB_FILEFUNC_MODE_CREATE) {
-    how = "wb";
-  }
-  if (name == nullptr || how == nullptr) return nullptr;
-  return platform::OpenStdioFile(static_cast<const char*>(name), how);
-}
-
 class ZipWriter {
  public:
   explicit ZipWriter(PendingFile file) : file_(std::move(file)) {
-    zlib_filefunc64_def io;
-    fill_fopen64_filefunc(&io);
-    io.zopen64_file = OpenByUtf8Name;
+    zlib_filefunc64_def io = Utf8FileFunctions();
     zip_ = zipOpen2_64(file_.temp_path().c_str(), APPEND_STATUS_CREATE, nullptr, &io);
   }
   ~ZipWriter() {

@@ -1,5 +1,5 @@
 // The records the page exchanges with the application besides the domain records:
-// import and attendance previews, roster lines, report card data and promotion
+// import, attendance and class list previews, roster lines, report card data and promotion
 // requests and results, each with its JSON form.
 #pragma once
 
@@ -68,6 +68,22 @@ struct RosterEntry {
   friend bool operator==(const RosterEntry&, const RosterEntry&) = default;
 };
 
+// A class list as its commit would store it: ParseErrors as for a score sheet (a
+// learner on file in another class is one), NewCount the learners to be added,
+// UpdateCount those on file in the class whose details it updates.
+struct ClassListPreview {
+  models::OptionalList ParseErrors;
+  std::int64_t NewCount = 0;
+  std::int64_t UpdateCount = 0;
+  friend bool operator==(const ClassListPreview&, const ClassListPreview&) = default;
+};
+
+struct ClassListOutcome {
+  std::int64_t Added = 0;
+  std::int64_t Updated = 0;
+  friend bool operator==(const ClassListOutcome&, const ClassListOutcome&) = default;
+};
+
 struct AttendancePreview {
   models::OptionalList ParseErrors;
   std::int64_t ValidCount = 0;
@@ -128,6 +144,8 @@ RURO_JSON_RECORD(WorkbookPreview, Sheets, ConflictCount, Committable)
 RURO_JSON_RECORD(WorkbookSheetOutcome, Sheet, Subject, Inserted, Skipped)
 RURO_JSON_RECORD(WorkbookOutcome, Sheets, AttendanceSaved)
 RURO_JSON_RECORD(RosterEntry, Student, ImportedSubjects)
+RURO_JSON_RECORD(ClassListPreview, ParseErrors, NewCount, UpdateCount)
+RURO_JSON_RECORD(ClassListOutcome, Added, Updated)
 RURO_JSON_RECORD(AttendancePreview, ParseErrors, ValidCount)
 RURO_JSON_RECORD(ReportCardData, Term, Class, Summary, SuggestedClassTeacherRemark,
                  SuggestedHeadteacherRemark, SuggestedPromotionStatus)

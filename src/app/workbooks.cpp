@@ -166,9 +166,7 @@ Result<std::string> App::DownloadClassWorkbook(std::string class_name) {
 
 Result<workbook::Workbook> App::readWorkbook(const std::string& workbook_base64,
                                              const std::string& class_name, const models::Term& term) {
-  auto bytes = base64::Decode(workbook_base64);
-  if (!bytes) return Fail("the workbook did not arrive whole; choose it again");
-  auto book = workbook::Read(*bytes);
+  auto book = DecodeWorkbook(workbook_base64);
   if (!book) return Fail(book.error());
   // A template's marks belong to the class and term it was made for.
   if (const auto index = workbook::ReadIndex(*book)) {
@@ -186,10 +184,14 @@ Result<workbook::Workbook> App::readWorkbook(const std::string& workbook_base64,
   return book;
 }
 
-Result<std::vector<std::string>> App::ListWorkbookSheets(std::string workbook_base64) {
+Result<workbook::Workbook> DecodeWorkbook(const std::string& workbook_base64) {
   auto bytes = base64::Decode(workbook_base64);
   if (!bytes) return Fail("the workbook did not arrive whole; choose it again");
-  auto book = workbook::Read(*bytes);
+  return workbook::Read(*bytes);
+}
+
+Result<std::vector<std::string>> App::ListWorkbookSheets(std::string workbook_base64) {
+  auto book = DecodeWorkbook(workbook_base64);
   if (!book) return Fail(book.error());
   std::vector<std::string> names;
   for (const auto& sheet : book->sheets) {

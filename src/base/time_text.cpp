@@ -114,7 +114,8 @@ bool ReadDateTime(Scanner& s, bool rfc, std::int64_t& local_seconds, std::int32_
   if (mo < 1 || mo > 12 || d < 1 || d > kDaysIn[mo - 1] || h > 23 || mi > 59 || se > 59) return false;
   const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
   if (mo == 2 && d == 29 && !leap) return false;
-  local_seconds = DaysFromCivil(y, mo, d) * kSecondsPerDay + h * 3600 + mi * 60 + se;
+  local_seconds =
+      DaysFromCivil(y, mo, d) * kSecondsPerDay + std::int64_t{h} * 3600 + std::int64_t{mi} * 60 + se;
   return true;
 }
 

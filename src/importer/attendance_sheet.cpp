@@ -30,11 +30,17 @@ std::expected<ParsedAttendanceRow, RowError> parseAttendanceRow(const Record& re
   ParsedAttendanceRow parsed;
   parsed.StudentID = trimSpace(cellAt(record, columns.id));
   if (parsed.StudentID.empty()) return std::unexpected(RowError{row, "StudentID is required"});
-  auto present = parseNonNegativeInt(trimSpace(cellAt(record, columns.days_present)));
-  if (!present) return std::unexpected(RowError{row, "DaysPresent: " + present.error().message()});
-  auto school_days = parseNonNegativeInt(trimSpace(cellAt(record, columns.school_days)));
-  if (!school_days)
-    return std::unexpected(RowError{row, "TotalSchoolDays: " + school_days.error().message()});
+  const std::string_view present_cell = trimSpace(cellAt(record, columns.days_present));
+  auto present = parseNonNegativeInt(present_cell);
+  if (!present)
+    return std::unexpected(
+        RowError{row, cellProblem("DaysPresent", present_cell, present.error().message())});
+  const std::string_view days_cell = trimSpace(cellAt(record, columns.school_days));
+  auto school_days = parseNonNegativeInt(days_cell);
+  if (!school_days) {
+    return std::unexpected(
+        RowError{row, cellProblem("TotalSchoolDays", days_cell, school_days.error().message())});
+  }
   if (*present > *school_days) {
     return std::unexpected(RowError{
         row, fmt::format("DaysPresent ({}) cannot exceed TotalSchoolDays ({})", *present, *school_days)});

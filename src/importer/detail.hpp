@@ -39,6 +39,10 @@ std::string_view cellAt(const Record& record, std::size_t index);
 // the reader refuses it.
 Result<Record> readHeader(CsvReader& reader);
 
+// The row message for a refused cell of column: "<column>: <problem>", or, for a
+// formula a program saved without its value ("=SUM(B2:C2)"), how to get the value.
+std::string cellProblem(std::string_view column, std::string_view cell, std::string_view problem);
+
 // Reads the records after the header to the end. A record the reader refuses becomes
 // the RowError "could not parse row: <reader message>"; a record whose every cell is
 // blank is skipped; any other is checked by parse_row(record, number), which gives
@@ -101,5 +105,17 @@ Result<std::int64_t> parseNonNegativeInt(std::string_view text);
 std::expected<ParsedAttendanceRow, RowError> parseAttendanceRow(const Record& record,
                                                                 const AttendanceColumns& columns,
                                                                 std::int64_t row);
+
+// Class list.
+
+struct ClassListColumns {
+  std::size_t id, name, sex, age, house;
+};
+
+Result<ClassListColumns> classListColumnIndex(const Record& header);
+
+// A learner row's checks but for duplicate IDs, which need the whole sheet.
+std::expected<ParsedLearnerRow, RowError> parseLearnerRow(const Record& record,
+                                                          const ClassListColumns& columns, std::int64_t row);
 
 }  // namespace ruro::importer::detail

@@ -1,6 +1,7 @@
 // The sheet importers read the CSV sheets teachers fill in: a score sheet (StudentID,
-// StudentName, ClassScore, ExamScore) per class and subject, and an attendance sheet
-// (StudentID, DaysPresent, TotalSchoolDays) per class and term. Each returns the rows
+// StudentName, ClassScore, ExamScore) per class and subject, an attendance sheet
+// (StudentID, DaysPresent, TotalSchoolDays) per class and term, and a class list
+// (StudentID, StudentName, Sex, Age, HouseSection) per class. Each returns the rows
 // that passed and one RowError per row that did not, so a teacher sees every bad row at
 // once; only a sheet that cannot be read at all (empty, unreadable header, missing
 // columns) fails as a whole. Columns are found by header name in any order, ignoring
@@ -10,7 +11,9 @@
 // Pure: no storage, no files; safe to call from any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,5 +72,45 @@ std::string FoldName(std::string_view text);
 // Reads an attendance sheet; whether each learner exists is for the caller to check.
 // Fails as Parse does.
 Result<AttendanceSheet> ParseAttendance(std::string_view text);
+
+// text without the white space at both ends.
+std::string Trim(std::string_view text);
+
+// A learner's age is 0 when not recorded, else from kMinAge to kMaxAge: nursery takes
+// two-year-olds, and 30 leaves room for an over-age JHS learner while still catching a
+// year of birth typed as an age.
+inline constexpr std::int64_t kMinAge = 2;
+inline constexpr std::int64_t kMaxAge = 30;
+// The longest house or section name, in characters.
+inline constexpr std::size_t kMaxHouseLength = 60;
+
+// "F" or "M" for F, M, Female, Male, Girl or Boy in any case (text trimmed);
+// std::nullopt for anything else.
+std::optional<std::string> SexCode(std::string_view text);
+
+// The number of characters (code points) of UTF-8 text.
+std::size_t CharacterCount(std::string_view text);
+
+// One accepted row of a class list. A blank Sex, Age or HouseSection cell is
+// std::nullopt: it leaves what is on file alone.
+struct ParsedLearnerRow {
+  std::int64_t Row = 0;  // its record number, for messages about the learner on file
+  std::string StudentID;
+  std::string StudentName;
+  std::optional<std::string> Sex;   // "F" or "M"
+  std::optional<std::int64_t> Age;  // kMinAge to kMaxAge
+  std::optional<std::string> HouseSection;
+  friend bool operator==(const ParsedLearnerRow&, const ParsedLearnerRow&) = default;
+};
+
+struct ClassList {
+  std::vector<ParsedLearnerRow> rows;  // in sheet order
+  std::vector<RowError> errors;        // in sheet order
+};
+
+// Reads a class list. An ID listed a second time is a row error on its later row;
+// whether a learner is on file, and in which class, is for the caller to check.
+// Fails as Parse does.
+Result<ClassList> ParseClassList(std::string_view text);
 
 }  // namespace ruro::importer

@@ -38,10 +38,15 @@ std::expected<ParsedRow, RowError> parseRow(const Record& record, const ScoreCol
   if (parsed.StudentID.empty()) return std::unexpected(RowError{row, "StudentID is required"});
   parsed.StudentName = trimSpace(cellAt(record, columns.name));
   if (parsed.StudentName.empty()) return std::unexpected(RowError{row, "StudentName is required"});
-  auto class_score = parseScore(trimSpace(cellAt(record, columns.class_score)), class_score_max);
-  if (!class_score) return std::unexpected(RowError{row, "ClassScore: " + class_score.error().message()});
-  auto exam_score = parseScore(trimSpace(cellAt(record, columns.exam_score)), exam_score_max);
-  if (!exam_score) return std::unexpected(RowError{row, "ExamScore: " + exam_score.error().message()});
+  const std::string_view class_cell = trimSpace(cellAt(record, columns.class_score));
+  auto class_score = parseScore(class_cell, class_score_max);
+  if (!class_score)
+    return std::unexpected(
+        RowError{row, cellProblem("ClassScore", class_cell, class_score.error().message())});
+  const std::string_view exam_cell = trimSpace(cellAt(record, columns.exam_score));
+  auto exam_score = parseScore(exam_cell, exam_score_max);
+  if (!exam_score)
+    return std::unexpected(RowError{row, cellProblem("ExamScore", exam_cell, exam_score.error().message())});
   parsed.ClassScore = *class_score;
   parsed.ExamScore = *exam_score;
   return parsed;

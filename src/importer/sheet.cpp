@@ -1,5 +1,6 @@
 #include <fmt/core.h>
 
+#include "base/utf8.hpp"
 #include "importer/detail.hpp"
 
 namespace ruro::importer {
@@ -12,7 +13,26 @@ std::string FoldName(std::string_view text) {
   return detail::toLower(detail::trimSpace(text));
 }
 
+std::string Trim(std::string_view text) {
+  return std::string(detail::trimSpace(text));
+}
+
+std::size_t CharacterCount(std::string_view text) {
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < text.size(); i += utf8::Decode(text, i).size) ++n;
+  return n;
+}
+
 namespace detail {
+
+std::string cellProblem(std::string_view column, std::string_view cell, std::string_view problem) {
+  if (cell.starts_with('=')) {
+    return fmt::format(
+        "the {} cell holds a formula without a saved value; open the file in Excel or Calc and save it again",
+        column);
+  }
+  return fmt::format("{}: {}", column, problem);
+}
 
 std::string_view skipByteOrderMark(std::string_view text) {
   constexpr std::string_view kMark = "\xEF\xBB\xBF";

@@ -4,8 +4,10 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/files.hpp"
@@ -44,6 +46,54 @@ std::string BaseName(std::string_view name) {
   std::erase_if(base, [](char c) { return static_cast<unsigned char>(c) < 0x20; });
   if (base.empty() || base == "." || base == "..") base = "upload";
   return base;
+}
+
+constexpr std::string_view kDownloadPrefix = "/api/download/";
+
+// The file directly inside exports that a download names, or nothing: a plain
+// name of a regular file that, links resolved, is still in that folder.
+std::optional<fs::path> ExportFile(const fs::path& exports, std::string_view name) {
+  if (name.empty() || name == "." || name.find("..") != std::string_view::npos ||
+      name.find_first_of(std::string_view("/\\:\0", 4)) != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  const fs::path dir = fs::canonical(exports, ec);
+  if (ec) return std::nullopt;
+  const fs::path file = fs::canonical(dir / platform::FromUtf8(name), ec);
+  if (ec || file.parent_path() != dir || !fs::is_regular_file(file, ec)) return std::nullopt;
+  return file;
+}
+
+std::string ContentTypeOf(const fs::path& file) {
+  std::string ext = platform::ToUtf8(file.extension());
+  std::ranges::transform(ext, ext.begin(),
+                         [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (ext == ".pdf") return "application/pdf";
+  if (ext == ".zip") return "application/zip";
+  if (ext == ".xlsx") return "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+  if (ext == ".csv") return "text/csv; charset=utf-8";
+  return "application/octet-stream";
+}
+
+// "attachment" with the name twice: plain ASCII for old browsers, and exact in UTF-8 (RFC 6266).
+std::string AttachmentHeader(std::string_view name) {
+  std::string ascii;
+  std::string encoded;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x80) {
+      if ((c & 0xC0) != 0x80) ascii += '_';  // one for each character, not for each byte
+    } else {
+      ascii += c >= 0x20 && c != 0x7f && c != '"' && c != '\\' ? ch : '_';
+    }
+    if (std::isalnum(c) != 0 || std::string_view("!#$&+-.^_`|~").find(ch) != std::string_view::npos) {
+      encoded += ch;
+    } else {
+      encoded += fmt::format("%{:02X}", c);
+    }
+  }
+  return fmt::format("attachment; filename=\"{}\"; filename*=UTF-8''{}", ascii, encoded);
 }
 
 // httplib reads the body of these methods before routing but holds only a declared
@@ -86,7 +136,7 @@ Result<std::string> BrowserDialogs::OpenFile(const app::OpenFileRequest&) {
 }
 
 Result<std::string> BrowserDialogs::SaveFile(const app::SaveFileRequest& request) {
-  const fs::path dir = data_dir_ / "exports";
+  const fs::path dir = ExportsDir();
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return Fail(fmt::format("create exports folder: {}", ec.message()));
@@ -145,7 +195,10 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
       SendError(res, 403, "forbidden origin");
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (req.path.starts_with("/api/") &&
+    // A download is a link the browser follows, which can carry no header.
+    const bool token_in_query =
+        req.path.starts_with(kDownloadPrefix) && ConstantTimeEqual(req.get_param_value("token"), token_);
+    if (req.path.starts_with("/api/") && !token_in_query &&
         !ConstantTimeEqual(req.get_header_value("Authorization"), "Bearer " + token_)) {
       SendError(res, 401, "missing or wrong token");
       return httplib::Server::HandlerResponse::Handled;
@@ -155,6 +208,32 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
       return httplib::Server::HandlerResponse::Handled;
     }
     return httplib::Server::HandlerResponse::Unhandled;
+  });
+
+  // A saved export, for the browser to keep: only a file directly in the exports folder.
+  server_->Get(R"(/api/download/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Cache-Control", "no-store");
+    const std::string name = req.matches[1].str();
+    const auto file = ExportFile(dialogs_.ExportsDir(), name);
+    std::error_code ec;
+    const auto size = file ? fs::file_size(*file, ec) : 0;
+    auto in = file ? std::make_shared<std::ifstream>(*file, std::ios::binary) : nullptr;
+    if (!file || ec || !*in) {
+      SendError(res, 404, "no such export");
+      return;
+    }
+    res.set_header("Content-Disposition", AttachmentHeader(name));
+    // Streamed a piece at a time: a class's ZIP of cards is tens of megabytes.
+    res.set_content_provider(static_cast<std::size_t>(size), ContentTypeOf(*file),
+                             [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               char buffer[1 << 16];
+                               in->seekg(static_cast<std::streamoff>(offset));
+                               in->read(buffer,
+                                        static_cast<std::streamsize>(std::min(length, sizeof buffer)));
+                               const auto got = in->gcount();
+                               if (got <= 0) return false;
+                               return sink.write(buffer, static_cast<std::size_t>(got));
+                             });
   });
 
   // The page's own files; a new build must never meet an old script in a cache.

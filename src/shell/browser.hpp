@@ -1,7 +1,8 @@
 // Browser mode: the page and its bridge served over HTTP on 127.0.0.1 only, for
 // machines without a display and for end-to-end tests. Every API request must
-// carry the per-run token as "Authorization: Bearer TOKEN" and a Host (and any
-// Origin) naming this server, so neither other local users' pages nor a
+// carry the per-run token as "Authorization: Bearer TOKEN" (a download, being a
+// link the browser follows, may carry it as "?token=TOKEN" instead) and a Host
+// (and any Origin) naming this server, so neither other local users' pages nor a
 // rebinding DNS name can drive it.
 #pragma once
 
@@ -23,8 +24,8 @@ class Server;
 namespace ruro::shell {
 
 // The dialogs of browser mode: a save answers <data folder>/exports/<default
-// name>; an open answers the file the page uploaded last, once, or "" (cancel)
-// when none is pending.
+// name>, which the page then downloads through /api/download/<name>; an open
+// answers the file the page uploaded last, once, or "" (cancel) when none is pending.
 class BrowserDialogs : public app::Dialogs {
  public:
   explicit BrowserDialogs(const std::string& data_dir);
@@ -36,6 +37,9 @@ class BrowserDialogs : public app::Dialogs {
   // Keeps bytes as the answer of the next open-file request, under the base name
   // of name (folder parts removed) in a private folder.
   Result<std::string> Upload(std::string_view name, std::string_view bytes);
+
+  // Where saves go: <data folder>/exports.
+  std::filesystem::path ExportsDir() const { return data_dir_ / "exports"; }
 
  private:
   std::filesystem::path data_dir_;

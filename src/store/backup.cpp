@@ -69,7 +69,7 @@ Result<void> Check(sqlite3* copy) {
   auto problems = Column(copy, "PRAGMA integrity_check");
   if (!problems) return Wrap("the copy is damaged", problems.error());
   if (problems->size() != 1 || problems->front() != "ok") {
-    return Fail(fmt::format("the copy is damaged: {}", problems->empty() ? "no answer" : problems->front()));
+    return Wrap("the copy is damaged", Error(problems->empty() ? "no answer" : problems->front()));
   }
   return {};
 }

@@ -104,6 +104,13 @@ class DB {
       const std::vector<std::string>& ids);
   Result<void> PromoteStudents(const std::unordered_map<std::string, std::string>& moves);
   Result<std::vector<models::Student>> ListStudentsByClass(const std::string& class_name);
+  // Learners' details. UpdateStudentDetails sets the name, sex, age and house of the
+  // learner student.ID, keeping its class and photo; false when there is no such
+  // learner. SaveClassList inserts added (ID, name, class and details, no photo) and
+  // updates updated as UpdateStudentDetails does, in one transaction.
+  Result<bool> UpdateStudentDetails(const models::Student& student);
+  Result<void> SaveClassList(const std::vector<models::Student>& added,
+                             const std::vector<models::Student>& updated);
 
   // Scores: one per learner, subject and term. UpsertScoreRecords writes the list
   // in one transaction; a learner who already has the score is replaced

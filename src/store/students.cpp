@@ -19,6 +19,14 @@ Result<void> ScanStudent(const Statement& row, models::Student& s) {
   return row.Scan(s.ID, s.Name, s.Class, s.Sex, s.Age, s.HouseSection, s.PhotoPath);
 }
 
+// A learner's details: the class and the photo are not among them.
+constexpr const char* kUpdateDetails =
+    "UPDATE students SET name = ?, sex = ?, age = ?, house_section = ? WHERE id = ?";
+
+std::vector<detail::Value> DetailValues(const models::Student& s) {
+  return {s.Name, s.Sex, s.Age, s.HouseSection, s.ID};
+}
+
 std::vector<detail::Value> TextValues(const std::vector<std::string>& texts) {
   return {texts.begin(), texts.end()};
 }
@@ -132,6 +140,40 @@ Result<std::vector<models::Student>> DB::ListStudentsByClass(const std::string& 
     if (auto r = ScanStudent(rows->row(), s); !r) return Wrap("scan student", r.error());
     students.push_back(std::move(s));
   }
+}
+
+Result<bool> DB::UpdateStudentDetails(const models::Student& student) {
+  std::lock_guard lock(mu_);
+  auto update = Statement::Prepare(conn_, kUpdateDetails);
+  if (auto r = detail::Exec(update, DetailValues(student)); !r) {
+    return Wrap(fmt::format("update student {}", Quote(student.ID)), r.error());
+  }
+  return update->Changes() > 0;
+}
+
+Result<void> DB::SaveClassList(const std::vector<models::Student>& added,
+                               const std::vector<models::Student>& updated) {
+  std::lock_guard lock(mu_);
+  auto tx = Transaction::Begin(conn_);
+  if (!tx) return Wrap("begin class list transaction", tx.error());
+  if (!added.empty()) {
+    auto insert = Statement::Prepare(
+        conn_, "INSERT INTO students (id, name, class, sex, age, house_section) VALUES (?, ?, ?, ?, ?, ?)");
+    for (const auto& s : added) {
+      if (auto r = detail::Exec(insert, {s.ID, s.Name, s.Class, s.Sex, s.Age, s.HouseSection}); !r) {
+        return Wrap(fmt::format("add student {}", Quote(s.ID)), r.error());
+      }
+    }
+  }
+  if (!updated.empty()) {
+    auto update = Statement::Prepare(conn_, kUpdateDetails);
+    for (const auto& s : updated) {
+      if (auto r = detail::Exec(update, DetailValues(s)); !r) {
+        return Wrap(fmt::format("update student {}", Quote(s.ID)), r.error());
+      }
+    }
+  }
+  return tx->Commit();
 }
 
 }  // namespace ruro::store

@@ -82,7 +82,16 @@ const std::vector<std::string>& HeaderOf(TemplateSheet::Kind kind) {
   static const std::vector<std::string> kScores{"StudentID", "StudentName", "ClassScore", "ExamScore"};
   static const std::vector<std::string> kAttendance{"StudentID", "StudentName", "DaysPresent",
                                                     "TotalSchoolDays"};
-  return kind == TemplateSheet::Kind::Scores ? kScores : kAttendance;
+  static const std::vector<std::string> kClassList{"StudentID", "StudentName", "Sex", "Age", "HouseSection"};
+  switch (kind) {
+    case TemplateSheet::Kind::Scores:
+      return kScores;
+    case TemplateSheet::Kind::Attendance:
+      return kAttendance;
+    case TemplateSheet::Kind::ClassList:
+      break;
+  }
+  return kClassList;
 }
 
 std::string WriteCsv(const TemplateSheet& sheet) {
@@ -95,7 +104,13 @@ std::string WriteCsv(const TemplateSheet& sheet) {
     AppendQuoted(out, row.id);
     out += ',';
     AppendQuoted(out, row.name);
-    out += fmt::format(",{},{}\r\n", number(row.first), number(row.second));
+    if (sheet.kind == TemplateSheet::Kind::ClassList) {
+      out += fmt::format(",{},{},", row.sex, number(row.first));
+      AppendQuoted(out, row.house);
+      out += "\r\n";
+    } else {
+      out += fmt::format(",{},{}\r\n", number(row.first), number(row.second));
+    }
   }
   return out;
 }

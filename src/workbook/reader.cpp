@@ -132,8 +132,11 @@ class Archive {
       unpacked_ += static_cast<std::size_t>(n);
       if (unpacked_ > kMaxUnpackedBytes) {
         unzCloseCurrentFile(zip_);
-        return Fail(fmt::format("this workbook would unpack to more than {} MB; it is no score sheet",
-                                kMaxUnpackedBytes >> 20));
+        return Fail(
+            fmt::format("this workbook would unpack to more than {} MB, far more than a class's sheets need; "
+                        "keep only the "
+                        "sheets for this class, save it and choose it again",
+                        kMaxUnpackedBytes >> 20));
       }
       out.append(buf, static_cast<std::size_t>(n));
     }

@@ -81,16 +81,20 @@ std::optional<Index> ReadIndex(const Workbook& book);
 std::vector<std::string> SheetNames(const std::vector<std::string>& subjects,
                                     const std::vector<std::string>& reserved);
 
-// One learner's line in a template: the scores or days on file, empty when none.
+// One learner's line in a template: the scores or days on file, empty when none; in
+// a class list, the details on file.
 struct TemplateRow {
   std::string id;
   std::string name;
-  std::optional<double> first;   // ClassScore, or DaysPresent
+  std::optional<double> first;   // ClassScore, DaysPresent, or a class list's Age
   std::optional<double> second;  // ExamScore, or TotalSchoolDays
+  std::string sex = {};          // a class list's Sex ("F", "M" or "")
+  std::string house = {};        // a class list's HouseSection
 };
 
 struct TemplateSheet {
-  enum class Kind { Scores, Attendance };
+  // A class list has the columns StudentID, StudentName, Sex, Age and HouseSection.
+  enum class Kind { Scores, Attendance, ClassList };
   Kind kind = Kind::Scores;
   std::string name;     // the sheet's name; a valid Excel name
   std::string subject;  // the subject of a score sheet; "" for attendance
@@ -106,9 +110,10 @@ struct TemplateBook {
 };
 
 // The .xlsx bytes: each sheet with its header row frozen, the learners' IDs and names
-// locked (sheet protection without a password), score cells checked by Excel
-// (decimals from 0 to the maxima; whole days from 0), columns sized to the names;
-// and the hidden index sheet.
+// locked (sheet protection without a password; a class list's names stay open),
+// value cells checked by Excel (decimals from 0 to the maxima; whole days from 0; F
+// or M, a whole age in the importer's range, a house of at most its length),
+// columns sized to the names; and the hidden index sheet.
 Result<std::string> WriteXlsx(const TemplateBook& book);
 
 // One sheet as CSV: a UTF-8 byte-order mark (for Excel), the header, one line per row.

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/utf8.hpp"
+#include "importer/importer.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 #include "workbook/workbook.hpp"
@@ -21,9 +22,7 @@ namespace {
 constexpr lxw_row_t kLastRow = 1048575;
 
 double CharacterCount(std::string_view text) {
-  double n = 0;
-  for (std::size_t i = 0; i < text.size(); i += utf8::Decode(text, i).size) ++n;
-  return n;
+  return static_cast<double>(importer::CharacterCount(text));
 }
 
 // A temporary folder of its own, removed with everything in it.
@@ -49,12 +48,35 @@ struct Formats {
   lxw_format* input;
 };
 
+// The checks of a class list's Sex, Age and HouseSection cells.
+void ValidateDetail(lxw_col_t column, lxw_data_validation& v, std::string& message) {
+  static const char* kSexes[] = {"F", "M", nullptr};
+  if (column == 2) {
+    v.validate = LXW_VALIDATION_TYPE_LIST;
+    v.value_list = const_cast<char**>(kSexes);
+    message = "Enter F or M.";
+  } else if (column == 3) {
+    v.validate = LXW_VALIDATION_TYPE_INTEGER;
+    v.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
+    v.minimum_number = static_cast<double>(importer::kMinAge);
+    v.maximum_number = static_cast<double>(importer::kMaxAge);
+    message = fmt::format("Enter an age in whole years from {} to {}.", importer::kMinAge, importer::kMaxAge);
+  } else {
+    v.validate = LXW_VALIDATION_TYPE_LENGTH;
+    v.criteria = LXW_VALIDATION_CRITERIA_LESS_THAN_OR_EQUAL_TO;
+    v.value_number = static_cast<double>(importer::kMaxHouseLength);
+    message = fmt::format("Enter at most {} characters.", importer::kMaxHouseLength);
+  }
+}
+
 lxw_error Validate(lxw_worksheet* ws, lxw_col_t column, const TemplateSheet& sheet) {
   lxw_data_validation v{};
   const bool scores = sheet.kind == TemplateSheet::Kind::Scores;
   const double max = column == 2 ? sheet.class_score_max : sheet.exam_score_max;
   std::string message;
-  if (scores) {
+  if (sheet.kind == TemplateSheet::Kind::ClassList) {
+    ValidateDetail(column, v, message);
+  } else if (scores) {
     v.validate = LXW_VALIDATION_TYPE_DECIMAL;
     v.criteria = LXW_VALIDATION_CRITERIA_BETWEEN;
     v.minimum_number = 0;
@@ -106,33 +128,47 @@ lxw_error WriteSheet(lxw_workbook* wb, const TemplateBook& book, const TemplateS
   lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
   if (ws == nullptr) return LXW_ERROR_SHEETNAME_ALREADY_USED;
   const auto& header = HeaderOf(sheet.kind);
+  const lxw_col_t columns = static_cast<lxw_col_t>(header.size());
+  const bool class_list = sheet.kind == TemplateSheet::Kind::ClassList;
   double id_width = CharacterCount(header[0]), name_width = CharacterCount(header[1]);
+  double house_width = CharacterCount(header.back());
   for (const auto& row : sheet.rows) {
     id_width = std::max(id_width, CharacterCount(row.id));
     name_width = std::max(name_width, CharacterCount(row.name));
+    house_width = std::max(house_width, CharacterCount(row.house));
   }
   // Whole columns stay open for learners added below; only the roster's own cells are locked.
   if (auto e = worksheet_set_column(ws, 0, 0, id_width + 3, f.input); e) return e;
   if (auto e = worksheet_set_column(ws, 1, 1, name_width + 3, f.input); e) return e;
-  for (lxw_col_t c = 2; c < 4; ++c) {
-    if (auto e = worksheet_set_column(ws, c, c, CharacterCount(header[c]) + 4, f.input); e) return e;
+  for (lxw_col_t c = 2; c < columns; ++c) {
+    const double width = class_list && c == 4 ? house_width : CharacterCount(header[c]);
+    if (auto e = worksheet_set_column(ws, c, c, width + 4, f.input); e) return e;
   }
-  for (lxw_col_t c = 0; c < header.size(); ++c) {
+  for (lxw_col_t c = 0; c < columns; ++c) {
     if (auto e = worksheet_write_string(ws, 0, c, header[c].c_str(), f.header); e) return e;
   }
+  // A class list is where names are corrected, so only its IDs are locked.
+  lxw_format* name_format = class_list ? f.input : f.locked;
   lxw_row_t r = 1;
   for (const auto& row : sheet.rows) {
     if (auto e = worksheet_write_string(ws, r, 0, row.id.c_str(), f.locked); e) return e;
-    if (auto e = worksheet_write_string(ws, r, 1, row.name.c_str(), f.locked); e) return e;
+    if (auto e = worksheet_write_string(ws, r, 1, row.name.c_str(), name_format); e) return e;
+    const lxw_col_t number_at = class_list ? 3 : 2;
     if (row.first) {
-      if (auto e = worksheet_write_number(ws, r, 2, *row.first, f.input); e) return e;
+      if (auto e = worksheet_write_number(ws, r, number_at, *row.first, f.input); e) return e;
     }
-    if (row.second) {
+    if (row.second && !class_list) {
       if (auto e = worksheet_write_number(ws, r, 3, *row.second, f.input); e) return e;
+    }
+    if (class_list && !row.sex.empty()) {
+      if (auto e = worksheet_write_string(ws, r, 2, row.sex.c_str(), f.input); e) return e;
+    }
+    if (class_list && !row.house.empty()) {
+      if (auto e = worksheet_write_string(ws, r, 4, row.house.c_str(), f.input); e) return e;
     }
     ++r;
   }
-  for (lxw_col_t c = 2; c < 4; ++c) {
+  for (lxw_col_t c = 2; c < columns; ++c) {
     if (auto e = Validate(ws, c, sheet); e) return e;
   }
   worksheet_freeze_panes(ws, 1, 0);

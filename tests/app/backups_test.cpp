@@ -3,11 +3,15 @@
 // only from a copy that is whole and this program's.
 #include <fmt/format.h>
 #include <gmock/gmock.h>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <sqlite3.h>
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
+#include <set>
 
 #include "base/gofmt.hpp"
 #include "fixture.hpp"
@@ -31,6 +35,55 @@ std::string QueryOn(const fs::path& path, const std::string& sql) {
   sqlite3_finalize(stmt);
   sqlite3_close(db);
   return value;
+}
+
+// One entry of a zip file: its name and bytes; declared, when set, is the size its
+// index claims in place of the true one.
+struct ZipEntry {
+  ZipEntry(std::string name, std::string bytes, std::optional<std::uint64_t> declared = std::nullopt)
+      : name(std::move(name)), bytes(std::move(bytes)), declared(declared) {}
+  std::string name;
+  std::string bytes;
+  std::optional<std::uint64_t> declared;
+};
+
+// Writes a zip of entries at path, as another zip program could.
+void WriteZip(const fs::path& path, const std::vector<ZipEntry>& entries) {
+  zipFile zip = zipOpen64(platform::ToUtf8(path).c_str(), APPEND_STATUS_CREATE);
+  ASSERT_NE(zip, nullptr);
+  for (const auto& e : entries) {
+    const bool raw = e.declared.has_value();
+    // A raw entry is stored as given, so its index can claim any size.
+    ASSERT_EQ(zipOpenNewFileInZip2_64(zip, e.name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
+                                      raw ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION, raw ? 1 : 0, 1),
+              ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, e.bytes.data(), static_cast<unsigned>(e.bytes.size())), ZIP_OK);
+    if (raw) {
+      ASSERT_EQ(zipCloseFileInZipRaw64(zip, *e.declared, 0), ZIP_OK);
+    } else {
+      ASSERT_EQ(zipCloseFileInZip(zip), ZIP_OK);
+    }
+  }
+  ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// The entries of the zip at path in their order, with their bytes.
+std::vector<std::pair<std::string, std::string>> ReadZip(const fs::path& path) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  unzFile zip = unzOpen64(platform::ToUtf8(path).c_str());
+  if (zip == nullptr) return entries;
+  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    unz_file_info64 info{};
+    char name[512] = {};
+    unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    std::string bytes(info.uncompressed_size, '\0');
+    unzOpenCurrentFile(zip);
+    unzReadCurrentFile(zip, bytes.data(), static_cast<unsigned>(bytes.size()));
+    unzCloseCurrentFile(zip);
+    entries.emplace_back(name, std::move(bytes));
+  }
+  unzClose(zip);
+  return entries;
 }
 
 class BackupsTest : public AppTest {
@@ -92,6 +145,17 @@ class BackupsTest : public AppTest {
   }
 
   fs::path BackupsDir() const { return DataDir() / "backups"; }
+  // SaveBackupCopy answered with a file in the temporary folder; the file's path.
+  fs::path SaveCopy() {
+    const fs::path path = tmp_.path() / "copy.zip";
+    dialogs_.AnswerSave(path.string());
+    EXPECT_EQ(Ok("SaveBackupCopy"), path.string());
+    return path;
+  }
+  Result<Json> RestoreFromFile(const fs::path& path) {
+    dialogs_.AnswerOpen(path.string());
+    return Call("RestoreBackupFromFile");
+  }
   // Makes an empty folder that the list takes for a backup of that name.
   void FakeBackup(const std::string& name) { WriteFile("data/backups/" + name + "/radaruv-ruro.db", "x"); }
 };
@@ -338,6 +402,178 @@ TEST_F(BackupsTest, AFailedDailyBackupDoesNotStopTheStart) {
   const std::string logged = ::testing::internal::GetCapturedStderr();
   EXPECT_THAT(logged, HasSubstr("radaruv Ruro: the daily backup failed: "));
   EXPECT_EQ(Roster("JHS 1"), (std::vector<std::string>{"S1", "S2"}));
+}
+
+TEST_F(BackupsTest, BackupsCutOffByAKillAreRemovedAtTheNextStart) {
+  Restart();  // today's first start is backed up, so the next start makes no backup that would tidy up
+  const std::string daily = Ok("ListBackups")[0]["Name"];
+  WriteFile("data/backups/.partial-2026-01-01 00-00-00 by hand/radaruv-ruro.db", std::string(4096, 'x'));
+  WriteFile("data/backups/.partial-2026-01-01 00-00-00 by hand/assets/logo.png", "crest");
+  WriteFile("data/backups/.partial-2026-01-01 00-00-01 from a file/radaruv-ruro.db", "x");
+  Restart();
+  EXPECT_EQ(FileNames(BackupsDir()), std::vector<std::string>{daily});
+  EXPECT_EQ(FileNames(BackupsDir() / daily), (std::vector<std::string>{"assets", "radaruv-ruro.db"}));
+  EXPECT_EQ(ReadFile(BackupsDir() / daily / "assets" / "logo.png"), "first crest");
+}
+
+TEST_F(BackupsTest, ACopySavedAsOneFileRestoresTheSavedState) {
+  // With no backup yet, one is made by hand for the copy.
+  const fs::path copy = SaveCopy();
+  const Json list = Ok("ListBackups");
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["Reason"], "by hand");
+  const std::string name = list[0]["Name"];
+  const std::vector<SaveFileRequest> asked = dialogs_.SaveRequests();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (SaveFileRequest{"Save a copy of the backup",
+                                       "radaruv Ruro backup " + name.substr(0, 19) + ".zip",
+                                       {{"Backup (*.zip)", "*.zip"}}}));
+  // The same names as in the backup folder, and nothing else.
+  const auto entries = ReadZip(copy);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].first, "radaruv-ruro.db");
+  EXPECT_EQ(entries[0].second, ReadFile(BackupsDir() / name / "radaruv-ruro.db"));
+  std::set<std::pair<std::string, std::string>> pictures(entries.begin() + 1, entries.end());
+  EXPECT_EQ(pictures,
+            (std::set<std::pair<std::string, std::string>>{{"assets/logo.png", "first crest"},
+                                                           {"assets/student-S1-photo.jpg", "Ama's photo"}}));
+
+  // Later changes, then the copy comes back over them.
+  RenameSchool("Changed");
+  SetLogo("second crest");
+  Import(ScoreSheet({"S3,Esi,25,45"}), "JHS 1", "Mathematics");
+  fs::remove(AssetsDir() / "student-S1-photo.jpg");
+  ASSERT_TRUE(RestoreFromFile(copy));
+  EXPECT_EQ(dialogs_.OpenRequests().back(),
+            (OpenFileRequest{"Restore from a backup file", {{"Backup (*.zip)", "*.zip"}}}));
+  EXPECT_EQ(SchoolName(), "Your School Name");
+  EXPECT_EQ(Roster("JHS 1"), (std::vector<std::string>{"S1", "S2"}));
+  EXPECT_EQ(ReadFile(AssetsDir() / "logo.png"), "first crest");
+  EXPECT_EQ(ReadFile(AssetsDir() / "student-S1-photo.jpg"), "Ama's photo");
+  // The replaced state was backed up first; nothing unpacked is left behind.
+  EXPECT_EQ(Reasons(), (std::vector<std::string>{"before restore", "by hand"}));
+  EXPECT_EQ(FileNames(BackupsDir()).size(), 2u);
+  Ok("RestoreBackup", Json::array({Ok("ListBackups")[0]["Name"]}));
+  EXPECT_EQ(SchoolName(), "Changed");
+
+  // With backups on file the newest is copied and none is added.
+  const std::string newest = Ok("ListBackups")[0]["Name"];
+  const std::size_t count = Ok("ListBackups").size();
+  SaveCopy();
+  EXPECT_EQ(Ok("ListBackups").size(), count);
+  EXPECT_EQ(dialogs_.SaveRequests().back().default_name,
+            "radaruv Ruro backup " + newest.substr(0, 19) + ".zip");
+}
+
+TEST_F(BackupsTest, CancelledDialogsDoNothing) {
+  dialogs_.AnswerSave("");
+  EXPECT_EQ(Ok("SaveBackupCopy"), "");
+  const auto names = FileNames(BackupsDir());
+  RenameSchool("Current");
+  dialogs_.AnswerOpen("");
+  EXPECT_EQ(Ok("RestoreBackupFromFile"), Json());
+  EXPECT_EQ(SchoolName(), "Current");
+  EXPECT_EQ(FileNames(BackupsDir()), names);
+}
+
+TEST_F(BackupsTest, AFileThatIsNotAWholeBackupOfOursIsRefusedAndNothingIsReplaced) {
+  const std::string saved = ReadFile(SaveCopy());
+  const std::string name = Ok("ListBackups")[0]["Name"];
+  const std::string db = ReadFile(BackupsDir() / name / "radaruv-ruro.db");
+  ExecSqlOn(tmp_.path() / "notes.db", "CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT)");
+  const std::string foreign_db = ReadFile(tmp_.path() / "notes.db");
+  const std::string kNotOurs = "This file is not a radaruv Ruro backup.";
+
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> write;
+    std::string message;
+  } kCases[] = {
+      {"cut short",
+       [&](const fs::path& p) { std::ofstream(p, std::ios::binary) << saved.substr(0, saved.size() / 2); },
+       "The backup file is damaged: it is cut short or not a whole zip file."},
+      {"altered bytes",
+       [&](const fs::path& p) {
+         std::string bytes = saved;
+         for (std::size_t i = 200; i < 600; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x55);
+         std::ofstream(p, std::ios::binary) << bytes;
+       },
+       "The backup file is damaged: \"radaruv-ruro.db\""},
+      {"not a zip", [](const fs::path& p) { std::ofstream(p) << "StudentID,Name\nS1,Ama\n"; }, kNotOurs},
+      {"another program's zip",
+       [](const fs::path& p) {
+         WriteZip(p, {{"report.pdf", "%PDF-1.4"}});
+       },
+       kNotOurs},
+      {"another program's database",
+       [&](const fs::path& p) {
+         WriteZip(p, {{"radaruv-ruro.db", foreign_db}});
+       },
+       kNotOurs},
+      {"a damaged database",
+       [](const fs::path& p) {
+         WriteZip(p, {{"radaruv-ruro.db", "not a database at all"}});
+       },
+       "The backup file is damaged: file is not a database."},
+      {"a climbing name",
+       [&](const fs::path& p) {
+         WriteZip(p, {{"radaruv-ruro.db", db}, {"../evil.db", db}});
+       },
+       kNotOurs},
+      {"a climbing picture",
+       [&](const fs::path& p) {
+         WriteZip(p, {{"radaruv-ruro.db", db}, {"assets/../../evil.db", db}});
+       },
+       kNotOurs},
+      {"an absolute name",
+       [&](const fs::path& p) {
+         WriteZip(p, {{"/tmp/radaruv-ruro.db", db}});
+       },
+       kNotOurs},
+      {"a folder in the assets",
+       [&](const fs::path& p) {
+         WriteZip(p, {{"radaruv-ruro.db", db}, {"assets/x/logo.png", "x"}});
+       },
+       kNotOurs},
+      {"a backslash name",
+       [&](const fs::path& p) {
+         WriteZip(p, {{"radaruv-ruro.db", db}, {"assets\\..\\evil.db", "x"}});
+       },
+       kNotOurs},
+      {"the database twice",
+       [&](const fs::path& p) {
+         WriteZip(p, {{"radaruv-ruro.db", db}, {"radaruv-ruro.db", foreign_db}});
+       },
+       kNotOurs},
+      {"no database",
+       [](const fs::path& p) {
+         WriteZip(p, {{"assets/logo.png", "crest"}});
+       },
+       kNotOurs},
+      {"a picture claiming 3 GB",
+       [&](const fs::path& p) {
+         WriteZip(p, {{"radaruv-ruro.db", db}, {"assets/logo.png", "x", std::uint64_t{3} << 30}});
+       },
+       kNotOurs},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    RenameSchool("Current");
+    const auto before = FileNames(BackupsDir());
+    const fs::path file = tmp_.path() / "chosen.zip";
+    fs::remove(file);
+    c.write(file);
+
+    auto answer = RestoreFromFile(file);
+    ASSERT_FALSE(answer) << c.what;
+    EXPECT_THAT(answer.error().message(), HasSubstr(c.message));
+    EXPECT_EQ(SchoolName(), "Current");
+    EXPECT_EQ(Roster("JHS 1"), (std::vector<std::string>{"S1", "S2"}));
+    EXPECT_EQ(ReadFile(AssetsDir() / "logo.png"), "first crest");
+    EXPECT_EQ(FileNames(BackupsDir()), before) << "no backup and nothing unpacked is left";
+    EXPECT_FALSE(fs::exists(DataDir() / "evil.db"));
+    EXPECT_FALSE(fs::exists(BackupsDir() / "evil.db"));
+  }
 }
 
 TEST_F(BackupsTest, APromotionWhoseBackupFailsIsRefusedAndMovesNobody) {

@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -136,6 +137,17 @@ class BrowserModeTest : public ::testing::Test {
   int Upload(const std::string& encoded_name, const std::string& bytes) {
     auto res = client_->Post("/api/upload?name=" + encoded_name, Auth(), bytes, "application/octet-stream");
     return res ? res->status : -1;
+  }
+
+  // GET /api/download/<name> with the token in the address, as the page's link asks.
+  httplib::Result Download(const std::string& encoded_name) {
+    return client_->Get("/api/download/" + encoded_name + "?token=" + token_);
+  }
+
+  // Writes bytes as a file of the exports folder, as an export would.
+  void WriteExport(const std::string& name, const std::string& bytes) {
+    fs::create_directories(data_ / "exports");
+    std::ofstream(data_ / "exports" / ruro::platform::FromUtf8(name), std::ios::binary) << bytes;
   }
 
   static std::string TermJson() {
@@ -590,6 +602,175 @@ TEST_F(BrowserModeTest, UploadWithoutTokenIsRefused) {
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 401);
   EXPECT_EQ(Ok("PickAndSaveImage", {"logo"}), "") << "a refused upload answered the open dialog";
+}
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Every byte but the letters, digits and "-._~" as %XX, as the page's encodeURIComponent does for these
+// names.
+std::string Encoded(std::string_view name) {
+  std::string out;
+  for (const char ch : name) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (std::isalnum(c) != 0 || std::string_view("-._~").find(ch) != std::string_view::npos) {
+      out += ch;
+    } else {
+      out += fmt::format("%{:02X}", c);
+    }
+  }
+  return out;
+}
+
+TEST_F(BrowserModeTest, SavedExportsDownloadWhole) {
+  ASSERT_EQ(Call("CreateTerm", TermJson()).first, 200);
+  ASSERT_EQ(Call("SetCurrentTerm", R"(["2025/2026 Term 1"])").first, 200);
+  const std::string saved = Ok("DownloadScoreTemplate", {"JHS 1", "Mathematics", "csv"});
+  ASSERT_EQ(fs::path(saved).parent_path(), data_ / "exports");
+  const std::string template_name = fs::path(saved).filename().string();
+
+  std::string large(300 << 10, '\0');  // more than one piece of the stream
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7919) >> 3);
+  WriteExport("Ɛkua's \"cards\".pdf", "%PDF-1.4 cards");
+  WriteExport("JHS 1 Report Cards.ZIP", large);
+  WriteExport("JHS 1 workbook.xlsx", "PK workbook");
+  WriteExport("notes", "");
+  static const struct {
+    std::string name;
+    std::string type;
+    std::string disposition;
+  } kCases[] = {
+      {template_name, "text/csv; charset=utf-8",
+       fmt::format("attachment; filename=\"{}\"; filename*=UTF-8''{}", template_name,
+                   Encoded(template_name))},
+      {"Ɛkua's \"cards\".pdf", "application/pdf",
+       R"(attachment; filename="_kua's _cards_.pdf"; filename*=UTF-8''%C6%90kua%27s%20%22cards%22.pdf)"},
+      {"JHS 1 Report Cards.ZIP", "application/zip",
+       R"(attachment; filename="JHS 1 Report Cards.ZIP"; filename*=UTF-8''JHS%201%20Report%20Cards.ZIP)"},
+      {"JHS 1 workbook.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+       R"(attachment; filename="JHS 1 workbook.xlsx"; filename*=UTF-8''JHS%201%20workbook.xlsx)"},
+      {"notes", "application/octet-stream", R"(attachment; filename="notes"; filename*=UTF-8''notes)"},
+  };
+  for (const auto& c : kCases) {
+    auto res = Download(Encoded(c.name));
+    ASSERT_TRUE(res) << c.name;
+    EXPECT_EQ(res->status, 200) << c.name;
+    EXPECT_EQ(res->body, ReadBytes(data_ / "exports" / ruro::platform::FromUtf8(c.name))) << c.name;
+    EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.name;
+    // Read raw: this client decodes %XX in header values.
+    const std::string raw =
+        Raw(fmt::format("GET /api/download/{}?token={} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n\r\n",
+                        Encoded(c.name), token_, Self()));
+    EXPECT_NE(raw.find("\r\nContent-Disposition: " + c.disposition + "\r\n"), std::string::npos)
+        << c.name << "\n"
+        << raw.substr(0, raw.find("\r\n\r\n"));
+    EXPECT_EQ(res->get_header_value("Cache-Control"), "no-store") << c.name;
+  }
+  EXPECT_EQ(ReadBytes(data_ / "exports" / "JHS 1 Report Cards.ZIP").size(), large.size());
+  // The page's calls carry the token as a header; a download accepts that too.
+  auto by_header = client_->Get("/api/download/" + Encoded(template_name), Auth());
+  ASSERT_TRUE(by_header);
+  EXPECT_EQ(by_header->status, 200);
+  EXPECT_EQ(by_header->body, ReadBytes(saved));
+}
+
+TEST_F(BrowserModeTest, DownloadsAreRefusedLikeEveryOtherRequest) {
+  WriteExport("cards.pdf", "%PDF-1.4 secret cards");
+  static const struct {
+    const char* what;
+    std::string query;  // "{token}" is filled in
+    httplib::Headers headers;
+    int status;
+  } kCases[] = {
+      {"no token", "", {}, 401},
+      {"wrong token", "?token=00000000000000000000000000000000", {}, 401},
+      {"token with a tail", "?token={token}0", {}, 401},
+      {"token under another name", "?access={token}", {}, 401},
+      {"wrong header", "", {{"Authorization", "Bearer 00000000000000000000000000000000"}}, 401},
+      {"foreign origin", "?token={token}", {{"Origin", "http://evil.example"}}, 403},
+      {"foreign host", "?token={token}", {{"Host", "evil.example"}}, 403},
+  };
+  for (const auto& c : kCases) {
+    std::string query = c.query;
+    if (auto at = query.find("{token}"); at != std::string::npos) query.replace(at, 7, token_);
+    auto res = client_->Get("/api/download/cards.pdf" + query, c.headers);
+    ASSERT_TRUE(res) << c.what;
+    EXPECT_EQ(res->status, c.status) << c.what;
+    EXPECT_EQ(res->body.find("secret"), std::string::npos) << c.what;
+  }
+}
+
+// Only a file directly in the exports folder is ever served, however its name is
+// spelt. The paths go over a raw socket, since a client library may tidy them up first.
+TEST_F(BrowserModeTest, DownloadsServeNothingOutsideTheExportsFolder) {
+  ASSERT_EQ(Call("CreateTerm", TermJson()).first, 200);  // the database holds a record
+  WriteExport("cards.pdf", "%PDF-1.4");
+  fs::create_directories(data_ / "exports" / "inner");
+  std::ofstream(data_ / "exports" / "inner" / "secret.pdf") << "secret inner";
+  std::ofstream(data_ / "secret.txt") << "secret beside";
+  const std::string db = Encoded((data_ / "radaruv-ruro.db").string());
+  std::vector<std::string> names = {
+      "..%2Fradaruv-ruro.db",
+      "%2E%2E%2Fradaruv-ruro.db",
+      "../radaruv-ruro.db",
+      "..%5Cradaruv-ruro.db",
+      "..%5C..%5Csecret.txt",
+      "inner%2Fsecret.pdf",
+      "inner%5Csecret.pdf",
+      "inner/secret.pdf",
+      "inner",
+      "..",
+      ".",
+      "",
+      db,
+      "%2F" + db,
+      "missing.pdf",
+      "cards.pdf%00.txt",
+      "cards.pdf%2F",
+  };
+#ifndef _WIN32
+  // A link inside the folder that leads out of it.
+  fs::create_symlink(data_ / "secret.txt", data_ / "exports" / "link.pdf");
+  fs::create_directory_symlink(data_, data_ / "exports" / "up");
+  names.insert(names.end(), {"link.pdf", "up%2Fsecret.txt"});
+#endif
+  for (const std::string& name : names) {
+    const std::string answer =
+        Raw(fmt::format("GET /api/download/{}?token={} HTTP/1.1\r\nHost: {}\r\nConnection: close\r\n\r\n",
+                        name, token_, Self()));
+    EXPECT_EQ(StatusOf(answer), 404) << name << "\n" << answer;
+    EXPECT_EQ(answer.find("secret"), std::string::npos) << name;
+    EXPECT_EQ(answer.find("SQLite format"), std::string::npos) << name;
+  }
+  auto res = Download("cards.pdf");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200) << "the folder's own file is still served";
+}
+
+// A backup leaves the computer as a download and comes back as an upload.
+TEST_F(BrowserModeTest, ABackupCopyDownloadsAndRestoresFromItsUpload) {
+  ASSERT_EQ(Call("CreateTerm", TermJson()).first, 200);
+  const std::string saved = Ok("SaveBackupCopy", Json::array());
+  const std::string name = fs::path(saved).filename().string();
+  EXPECT_EQ(fs::path(saved).parent_path(), data_ / "exports");
+  EXPECT_THAT(name, StartsWith("radaruv Ruro backup "));
+  auto copy = Download(Encoded(name));
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->status, 200);
+  EXPECT_EQ(copy->get_header_value("Content-Type"), "application/zip");
+
+  ASSERT_EQ(Call("CreateTerm",
+                 R"([{"AcademicYear":"2025/2026","Label":"Term 2","VacationDate":"","ReopeningDate":""}])")
+                .first,
+            200);
+  ASSERT_EQ(Ok("ListTerms", Json::array()).size(), 2u);
+  ASSERT_EQ(Upload("backup.zip", copy->body), 200);
+  EXPECT_EQ(Ok("RestoreBackupFromFile", Json::array()), nullptr);
+  const Json terms = Ok("ListTerms", Json::array());
+  ASSERT_EQ(terms.size(), 1u);
+  EXPECT_EQ(terms[0]["Label"], "Term 1");
 }
 
 // Stopping by signal closes the database cleanly, even with the page's keep-alive

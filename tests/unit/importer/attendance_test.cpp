@@ -38,6 +38,10 @@ TEST(ParseAttendanceTest, RowMessages) {
       {"A1,0,-1", "TotalSchoolDays: -1 cannot be negative"},
       {"A1,61,60", "DaysPresent (61) cannot exceed TotalSchoolDays (60)"},
       {"A1,1,0", "DaysPresent (1) cannot exceed TotalSchoolDays (0)"},
+      {"A1,=B2,60",
+       "the DaysPresent cell holds a formula without a saved value; open the file in Excel or Calc and save "
+       "it "
+       "again"},
       {"A1,,x", "DaysPresent: is required"},  // the first failure ends the row
       {",x,y", "StudentID is required"},
       {"A1,60", "could not parse row: record on line 2: wrong number of fields"},

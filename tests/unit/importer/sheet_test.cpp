@@ -71,6 +71,14 @@ TEST(ParseTest, RowMessages) {
       {"A1,Ama,+infinity,20", "ClassScore: +Inf exceeds the configured maximum of 40"},
       {"A1,Ama,-Infinity,20", "ClassScore: -Inf cannot be negative"},
       {"A1,Ama,10,inf", "ExamScore: +Inf exceeds the configured maximum of 60"},
+      // A formula whose value the saving program never computed.
+      {"A1,Ama,=B2*2,20",
+       "the ClassScore cell holds a formula without a saved value; open the file in Excel or Calc and save "
+       "it "
+       "again"},
+      {"A1,Ama,10, =SUM(C2:C3)",
+       "the ExamScore cell holds a formula without a saved value; open the file in Excel or Calc and save it "
+       "again"},
       // The first failure ends the row.
       {",Ama,abc,20", "StudentID is required"},
       {"A1,,abc,20", "StudentName is required"},

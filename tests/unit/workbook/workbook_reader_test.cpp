@@ -58,7 +58,7 @@ const std::vector<GoodCase>& GoodCases() {
        "B7-005,Yaw Boateng,41,50\n",
        {"row 7: ClassScore: 41 exceeds the configured maximum of 40"}},
       // Formulas as openpyxl saves them, with no value: the formula is what there is,
-      // and the importer refuses it as a mark.
+      // and the importer refuses it as a mark, saying how to get the value saved.
       {"openpyxl_formulas.xlsx",
        "Mathematics",
        {kHeader,
@@ -69,9 +69,13 @@ const std::vector<GoodCase>& GoodCases() {
        "B7-001,Ɛkua Mensah,35,=30+9.5\n"
        "B7-002,\"=CONCATENATE(\"\"Ɔsei\"\",\"\" \"\",\"\"Bonsu\"\")\",\"=SUM(10,2.25)\",48\n"
        "B7-003,Kwabena Nyarko-Ŋmɛ,20,=1/0\n",
-       {"row 2: ExamScore: \"=30+9.5\" is not a number",
-        "row 3: ClassScore: \"=SUM(10,2.25)\" is not a number",
-        "row 4: ExamScore: \"=1/0\" is not a number"}},
+       {"row 2: the ExamScore cell holds a formula without a saved value; open the file in Excel or Calc and "
+        "save it again",
+        "row 3: the ClassScore cell holds a formula without a saved value; open the file in Excel or Calc "
+        "and "
+        "save it again",
+        "row 4: the ExamScore cell holds a formula without a saved value; open the file in Excel or Calc and "
+        "save it again"}},
       // The same saved again by LibreOffice, which stores each formula's value: a
       // number, a text, an error.
       {"libreoffice_formulas.xlsx",

@@ -184,18 +184,15 @@ TEST(WriteXlsxTest, MarksOnFileImportUnchanged) {
   }
 }
 
-// What a spreadsheet program sees in the template, asked of openpyxl: the header
-// frozen, the sheet protected without a password, the header and the roster's IDs
-// and names locked, a mark on file and whole columns (for learners added below) open,
-// marks checked against the sheet's maxima and days against 0, the index hidden.
-TEST(WriteXlsxTest, SpreadsheetProgramSeesChecksLocksAndFrozenHeader) {
+// What a spreadsheet program sees in the workbook, asked of openpyxl: one line per
+// sheet's state, locks of A1, A2 and B2, lock of a filled C2, locks of the first five
+// columns, and each check of values. Empty when python3 with openpyxl is missing.
+std::set<std::string> SeenByOpenpyxl(const std::string& bytes) {
   const std::string python = PythonWithOpenpyxl();
-  if (python.empty()) GTEST_SKIP() << "python3 with openpyxl (Debian's python3-openpyxl) is not installed";
+  if (python.empty()) return {};
   ScratchDir dir;
-  ASSERT_FALSE(dir.path().empty());
-  auto bytes = WriteXlsx(ClassBook());
-  ASSERT_TRUE(bytes) << bytes.error().message();
-  WriteFileBytes(dir.path() / "template.xlsx", *bytes);
+  EXPECT_FALSE(dir.path().empty());
+  WriteFileBytes(dir.path() / "template.xlsx", bytes);
   WriteFileBytes(dir.path() / "template_check.py", R"py(import sys, openpyxl
 book = openpyxl.load_workbook(sys.argv[1])
 for ws in book.worksheets:
@@ -205,13 +202,13 @@ for ws in book.worksheets:
     if ws["C2"].value is not None:
         print("mark", ws.title, ws["C2"].protection.locked, sep="|")
     cols = [next((d.protection.locked for d in ws.column_dimensions.values()
-                  if d.min is not None and d.min <= c <= d.max), None) for c in range(1, 5)]
+                  if d.min is not None and d.min <= c <= d.max), None) for c in range(1, 6)]
     print("columns", ws.title, *cols, sep="|")
     for v in ws.data_validations.dataValidation:
         print("check", ws.title, v.type, v.operator or "between", v.formula1, v.formula2, v.sqref, sep="|")
 )py");
   const fs::path out = dir.path() / "out.txt";
-  ASSERT_TRUE(Succeeds(python + " " + ShellQuote(ToolPath(dir.path() / "template_check.py")) + " " +
+  EXPECT_TRUE(Succeeds(python + " " + ShellQuote(ToolPath(dir.path() / "template_check.py")) + " " +
                        ShellQuote(ToolPath(dir.path() / "template.xlsx")) + " >" +
                        ShellQuote(ToolPath(out))));
   std::set<std::string> lines;
@@ -221,29 +218,69 @@ for ws in book.worksheets:
     lines.insert(text.substr(start, end - start));
     start = end == std::string::npos ? text.size() : end + 1;
   }
+  return lines;
+}
+
+// A template as a spreadsheet program sees it: the header frozen, the sheet protected
+// without a password, the header and the roster's IDs and names locked, a mark on file
+// and whole columns (for learners added below) open, marks checked against the
+// sheet's maxima and days against 0, the index hidden.
+TEST(WriteXlsxTest, SpreadsheetProgramSeesChecksLocksAndFrozenHeader) {
+  if (PythonWithOpenpyxl().empty())
+    GTEST_SKIP() << "python3 with openpyxl (Debian's python3-openpyxl) is not installed";
+  auto bytes = WriteXlsx(ClassBook());
+  ASSERT_TRUE(bytes) << bytes.error().message();
   const std::set<std::string> want{
       "sheet|Mathematics|visible|A2|True|False",
       "cells|Mathematics|True|True|True",
       "mark|Mathematics|False",
-      "columns|Mathematics|False|False|False|False",
+      "columns|Mathematics|False|False|False|False|None",
       "check|Mathematics|decimal|between|0|40|C2:C1048576",
       "check|Mathematics|decimal|between|0|60|D2:D1048576",
       "sheet|R.M.E-Christian|visible|A2|True|False",
       "cells|R.M.E-Christian|True|True|True",
-      "columns|R.M.E-Christian|False|False|False|False",
+      "columns|R.M.E-Christian|False|False|False|False|None",
       "check|R.M.E-Christian|decimal|between|0|30|C2:C1048576",
       "check|R.M.E-Christian|decimal|between|0|70|D2:D1048576",
       "sheet|Attendance|visible|A2|True|False",
       "cells|Attendance|True|True|True",
       "mark|Attendance|False",
-      "columns|Attendance|False|False|False|False",
+      "columns|Attendance|False|False|False|False|None",
       "check|Attendance|whole|greaterThanOrEqual|0|None|C2:C1048576",
       "check|Attendance|whole|greaterThanOrEqual|0|None|D2:D1048576",
       "sheet|radaruv Ruro|hidden|None|False|False",
       "cells|radaruv Ruro|True|True|True",
-      "columns|radaruv Ruro|None|None|None|None",
+      "columns|radaruv Ruro|None|None|None|None|None",
   };
-  EXPECT_EQ(lines, want) << text;
+  EXPECT_EQ(SeenByOpenpyxl(*bytes), want);
+}
+
+// A class list locks only the IDs on file (names are corrected there), offers F or M,
+// and checks ages and house names as the importer does.
+TEST(WriteXlsxTest, ClassListChecksSexAgeAndHouse) {
+  if (PythonWithOpenpyxl().empty())
+    GTEST_SKIP() << "python3 with openpyxl (Debian's python3-openpyxl) is not installed";
+  const TemplateSheet list{TemplateSheet::Kind::ClassList,
+                           "Class List",
+                           "",
+                           0,
+                           0,
+                           {{"B7-001", "Ɛkua Mensah", 12, std::nullopt, "F", "Aggrey"}}};
+  auto bytes = WriteXlsx({"Basic 7", "", {list}});
+  ASSERT_TRUE(bytes) << bytes.error().message();
+  const std::set<std::string> want{
+      "sheet|Class List|visible|A2|True|False",
+      "cells|Class List|True|True|False",
+      "mark|Class List|False",
+      "columns|Class List|False|False|False|False|False",
+      "check|Class List|list|between|\"F,M\"|None|C2:C1048576",
+      "check|Class List|whole|between|2|30|D2:D1048576",
+      "check|Class List|textLength|lessThanOrEqual|60|None|E2:E1048576",
+      "sheet|radaruv Ruro|hidden|None|False|False",
+      "cells|radaruv Ruro|True|True|True",
+      "columns|radaruv Ruro|None|None|None|None|None",
+  };
+  EXPECT_EQ(SeenByOpenpyxl(*bytes), want);
 }
 
 TEST(WriteCsvTest, StartsWithByteOrderMarkAndImportsUnchanged) {
