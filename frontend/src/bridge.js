@@ -9,7 +9,8 @@
 // - the Windows window: WebView2's chrome.webview.postMessage, answered by a
 //   message event whose data is the answer;
 // - browser mode: POST /api/call/<name> with the JSON argument array and the
-//   token of the page's address as a Bearer token.
+//   token of the page's address as a Bearer token; a saved export is then
+//   fetched from GET /api/download/<name> as a download of the browser's own.
 // A native answer is {id, ok, value}: value is the result, or the error's text.
 
 /** A failed call; its text is the message alone so views can put it straight into a status line. */
@@ -55,6 +56,10 @@ function nativeTransport(send) {
     pickAndCall(name, args) {
       return this.call(name, args);
     },
+    // The save dialog already put the file where the user chose.
+    download() {
+      return false;
+    },
     ready(startupError) {
       send(JSON.stringify({ event: 'ready', startupError }));
     },
@@ -95,12 +100,12 @@ async function post(url, headers, body) {
   return res;
 }
 
-// Resolves with the chosen file, or null when the user cancels the chooser.
-function chooseImageFile(doc) {
+// Resolves with the chosen file of the kinds in accept, or null when the user cancels the chooser.
+function chooseFile(doc, accept) {
   return new Promise((resolve) => {
     const input = doc.createElement('input');
     input.type = 'file';
-    input.accept = IMAGE_ACCEPT;
+    input.accept = accept;
     input.hidden = true;
     const finish = (file) => {
       input.remove();
@@ -131,8 +136,8 @@ function browserTransport(token, doc) {
     },
     // The server's open-file dialog answers with the last upload, so upload the
     // chosen file first; a cancelled chooser never reaches the server.
-    async pickAndCall(name, args) {
-      const file = await chooseImageFile(doc);
+    async pickAndCall(name, args, accept = IMAGE_ACCEPT) {
+      const file = await chooseFile(doc, accept);
       if (!file) return '';
       await post(
         `/api/upload?name=${encodeURIComponent(file.name)}`,
@@ -140,6 +145,18 @@ function browserTransport(token, doc) {
         file,
       );
       return this.call(name, args);
+    },
+    // The server saved into its exports folder: a link click has the browser download it.
+    download(name) {
+      if (!doc?.body) return false; // no page to click in (scripts run outside a browser)
+      const link = doc.createElement('a');
+      link.href = `/api/download/${encodeURIComponent(name)}?token=${encodeURIComponent(token)}`;
+      link.download = name;
+      link.hidden = true;
+      doc.body.append(link);
+      link.click();
+      link.remove();
+      return true;
     },
     // Marks the page for tests, and tells a server started to be checked that the page works.
     ready(startupError) {
@@ -173,6 +190,26 @@ export function notifyReady(startupError = '') {
   transport.ready(startupError);
 }
 
+/** The last part of a path, whichever separator its system uses. */
+export function baseName(path) {
+  return String(path ?? '').split(/[/\\]/).pop();
+}
+
+/**
+ * After an export was saved at path: in browser mode the file is on the server's
+ * disk, so the browser downloads a copy, and this answers true; in the window the
+ * file is already where the user chose, and this answers false.
+ */
+export function offerDownload(path) {
+  const name = baseName(path);
+  return name !== '' && transport.download(name);
+}
+
+/** The status text once an export is saved at path (not ""), its download offered where the page is a browser's. */
+export function savedText(path) {
+  return offerDownload(path) ? `Saved to ${path}; your browser is downloading a copy.` : `Saved to ${path}`;
+}
+
 // Settings and terms.
 export const GetSettings = () => call('GetSettings', []);
 export const SaveSettings = (settings) => call('SaveSettings', [settings]);
@@ -188,6 +225,11 @@ export const CommitImport = (csvText, className, subject, importedBy, overwrite)
 export const GetImportHistory = () => call('GetImportHistory', []);
 export const GetRoster = (className) => call('GetRoster', [className]);
 export const GetClassSummary = (className) => call('GetClassSummary', [className]);
+export const UpdateStudentDetails = (student) => call('UpdateStudentDetails', [student]);
+export const AddStudent = (student) => call('AddStudent', [student]);
+export const PreviewClassList = (data, format, className) => call('PreviewClassList', [data, format, className]);
+export const CommitClassList = (data, format, className) => call('CommitClassList', [data, format, className]);
+export const DownloadClassListTemplate = (className, format) => call('DownloadClassListTemplate', [className, format]);
 
 // Excel and CSV templates, and workbooks (their .xlsx bytes as base64 text).
 export const DownloadScoreTemplate = (className, subject, format) =>
@@ -226,6 +268,10 @@ export const CommitPromotion = (mappings, sourceTermKey, overrides) =>
 export const ListBackups = () => call('ListBackups', []);
 export const BackUpNow = () => call('BackUpNow', []);
 export const RestoreBackup = (name) => call('RestoreBackup', [name]);
+// One file to keep off the computer ("" when cancelled), and its restore; this must be
+// called straight from a click handler: browser mode opens a file chooser.
+export const SaveBackupCopy = () => call('SaveBackupCopy', []);
+export const RestoreBackupFromFile = () => transport.pickAndCall('RestoreBackupFromFile', [], '.zip,application/zip');
 
 // Images. The pickers must be called straight from a click handler: browser mode opens a file chooser.
 export const PickAndSaveImage = (purpose) => transport.pickAndCall('PickAndSaveImage', [purpose]);

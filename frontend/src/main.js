@@ -5,6 +5,7 @@ import { CurrentTerm, GetSettings, notifyReady } from './bridge.js';
 import { onboardingChecklist } from './checklist.js';
 import { normalizeSettings, sidebarValues } from './settings.js';
 import { drawShell, showView } from './shell.js';
+import { hasUnsaved } from './unsaved.js';
 import { RESTORED_KEY } from './views/settings_model.js';
 
 // Resolves once the page has painted; a hidden page gets no frames, so it only waits a turn.
@@ -35,5 +36,12 @@ async function start() {
   await afterPaint();
   notifyReady(startupError);
 }
+
+// Closing or reloading the page with unsaved edits asks the browser's own question first.
+addEventListener('beforeunload', (event) => {
+  if (!hasUnsaved()) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
 
 start();

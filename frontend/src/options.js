@@ -39,17 +39,32 @@ export function levelPill(level) {
   return `<span class="level-pill level-pill--${escapeHtml(modifier)}">${escapeHtml(level)}</span>`;
 }
 
+/** The id of the tab of this key in the tab list of this name ("" for a view's one list of sub-tabs). */
+export function tabId(name, key) {
+  return ['tab', name, key]
+    .filter(Boolean)
+    .join('-')
+    .toLowerCase()
+    .replace(/[^a-z0-9_-]+/g, '-');
+}
+
 /**
- * The row of sub-tab pills for these sections ({ key, caption }), the active one marked.
+ * The row of sub-tab pills for these sections ({ key, caption }), the active one
+ * marked: a tab list named by label, whose tabs the keyboard reaches as one stop.
+ * name tells the lists of one view apart (a level switch inside a section: "levels").
  * Views pair it with attachSubtabs (status.js) and give each section's elements the
  * class tab-section and the same data-section key.
  */
-export function subtabRow(sections, active) {
+export function subtabRow(sections, active, { label = 'Sections', name = '' } = {}) {
   const pills = sections
     .map(({ key, caption }) => {
-      const cls = key === active ? 'subtab active' : 'subtab';
-      return `<button type="button" class="${cls}" data-section="${escapeHtml(key)}">${escapeHtml(caption)}</button>`;
+      const on = key === active;
+      return (
+        `<button type="button" role="tab" id="${escapeHtml(tabId(name, key))}" class="subtab${on ? ' active' : ''}" ` +
+        `data-section="${escapeHtml(key)}" aria-selected="${on}" tabindex="${on ? 0 : -1}">${escapeHtml(caption)}</button>`
+      );
     })
     .join('');
-  return `<div class="subtabs" role="tablist">${pills}</div>`;
+  const named = name ? ` data-tabs="${escapeHtml(name)}"` : '';
+  return `<div class="subtabs" role="tablist" aria-label="${escapeHtml(label)}"${named}>${pills}</div>`;
 }

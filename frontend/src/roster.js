@@ -2,12 +2,13 @@
 // a class's subjects, the preview's error note, subject coverage, the learner
 // form's defaults and the records it sends. Node tests check them directly.
 
-import { DASH } from './html.js';
+import { DASH, escapeHtml } from './html.js';
 
 /** The sub-tabs of the Import & Roster view, in order. */
 export const IMPORT_SECTIONS = [
   { key: 'scores', caption: 'Import Scores' },
   { key: 'attendance', caption: 'Attendance' },
+  { key: 'classlist', caption: 'Class List' },
   { key: 'roster', caption: 'Roster & Coverage' },
 ];
 
@@ -49,6 +50,12 @@ export function errorNoteLines(errors, shown = SHOWN_ROW_ERRORS) {
   const lines = [`${errors.length} row(s) failed validation:`, ...errors.slice(0, shown)];
   if (errors.length > shown) lines.push(`...and ${errors.length - shown} more`);
   return lines;
+}
+
+/** The error note of a preview with rejected rows; every message is escaped. */
+export function rowErrorNote(errors) {
+  const lines = errorNoteLines(errors).map((line) => `<div>${escapeHtml(line)}</div>`);
+  return `<div class="note error row-errors" role="alert">${lines.join('')}</div>`;
 }
 
 /**

@@ -5,6 +5,7 @@ import { ICONS } from './icons.js';
 import { escapeHtml } from './html.js';
 import { NO_CURRENT_TERM, PRODUCT_NAME } from './settings.js';
 import { errorText } from './status.js';
+import { confirmLeave } from './unsaved.js';
 import { GetStartedView } from './views/getstarted.js';
 import { ImportRosterView } from './views/import.js';
 import { ReportCardView } from './views/reportcard.js';
@@ -29,8 +30,8 @@ const VIEWS = {
 const shell = { title: null, content: null, nav: null, termChip: null, schoolName: null, viewRoot: null };
 
 function navItem(key, active) {
-  const cls = key === active ? 'nav-item active' : 'nav-item';
-  return `<button type="button" class="${cls}" data-view="${key}">${ICONS[key]}<span>${escapeHtml(VIEW_TITLES[key])}</span></button>`;
+  const current = key === active ? ' class="nav-item active" aria-current="page"' : ' class="nav-item"';
+  return `<button type="button"${current} data-view="${key}">${ICONS[key]}<span>${escapeHtml(VIEW_TITLES[key])}</span></button>`;
 }
 
 /**
@@ -45,14 +46,14 @@ export function drawShell(root, { withGetStarted, term, schoolName }) {
     <div class="shell">
       <aside class="sidebar">
         <div class="brand"><img src="assets/logo.png" alt="radaruv Ruro"></div>
-        <nav class="nav">${keys.map((key) => navItem(key, active)).join('')}</nav>
+        <nav class="nav" aria-label="Main">${keys.map((key) => navItem(key, active)).join('')}</nav>
         <div class="sidebar-footer">
           <span class="badge" id="sidebar-term-chip">${escapeHtml(term)}</span>
           <div id="sidebar-school-name">${escapeHtml(schoolName)}</div>
         </div>
       </aside>
       <main class="main-panel">
-        <header class="topbar"><h1 id="topbar-title">${escapeHtml(VIEW_TITLES[active])}</h1></header>
+        <header class="topbar"><h1 id="topbar-title" tabindex="-1">${escapeHtml(VIEW_TITLES[active])}</h1></header>
         <div class="content" id="tab-content"></div>
       </main>
     </div>`;
@@ -78,16 +79,23 @@ export function updateSidebar({ termKey, schoolName } = {}) {
 
 /**
  * Shows the view of this key (an unknown key shows Import & Roster), opening
- * Settings at section when one is given. Settles, never rejects, once the view's
- * mount() has settled.
+ * Settings at section when one is given. Unsaved edits in the view shown now are
+ * dropped only when the user agrees; staying leaves everything as it is. Settles,
+ * never rejects, once the view's mount() has settled.
  */
 export async function showView(key, section) {
+  if (!(await confirmLeave('open another view'))) return;
   const viewKey = Object.hasOwn(VIEWS, key) ? key : 'import';
   for (const item of shell.nav.querySelectorAll('.nav-item')) {
-    item.classList.toggle('active', item.dataset.view === viewKey);
+    const active = item.dataset.view === viewKey;
+    item.classList.toggle('active', active);
+    if (active) item.setAttribute('aria-current', 'page');
+    else item.removeAttribute('aria-current');
   }
   shell.title.textContent = VIEW_TITLES[viewKey];
 
+  // A control inside the old view (Get Started's links) takes the focus with it when replaced.
+  const focusWasInView = shell.content.contains(document.activeElement);
   // A fresh element per view: a view still loading when replaced draws into a detached element.
   const root = document.createElement('div');
   root.className = 'view';
@@ -101,5 +109,9 @@ export async function showView(key, section) {
     console.error('radaruv Ruro: could not load the view', viewKey, err);
     if (shell.viewRoot !== root) return;
     root.innerHTML = `<p class="load-error">Could not load radaruv Ruro: ${escapeHtml(errorText(err))}</p>`;
+  }
+  // Keyboard users go on from the new view's title rather than from the top of the page.
+  if (focusWasInView && shell.viewRoot === root && (!document.activeElement || document.activeElement === document.body)) {
+    shell.title.focus({ preventScroll: true });
   }
 }

@@ -160,11 +160,17 @@ export const DOWNLOADS = [
   { key: 'xlsx', caption: 'Download Template (.xlsx)', what: 'make the template', needsSubject: true },
   { key: 'csv', caption: 'Download Template (.csv)', what: 'make the template', needsSubject: true },
   { key: 'workbook', caption: 'Download Class Workbook', what: 'make the class workbook', needsSubject: false },
+  { key: 'classlist-xlsx', caption: 'Class list template (.xlsx)', what: 'make the class list', needsSubject: false },
+  { key: 'classlist-csv', caption: 'Class list template (.csv)', what: 'make the class list', needsSubject: false },
 ];
+
+// The class list templates' keys name their format after this prefix.
+const CLASS_LIST = 'classlist-';
 
 /** Starts the download of this key for the class (and subject): the written path, or "" when cancelled. */
 export function startDownload(key, className, subject, ops = bridge) {
   if (key === 'workbook') return ops.DownloadClassWorkbook(className);
+  if (key.startsWith(CLASS_LIST)) return ops.DownloadClassListTemplate(className, key.slice(CLASS_LIST.length));
   return ops.DownloadScoreTemplate(className, subject, key);
 }
 
@@ -176,7 +182,7 @@ export async function downloadStatus(key, className, subject, ops = bridge) {
   const { what } = DOWNLOADS.find((d) => d.key === key);
   try {
     const path = await startDownload(key, className, subject, ops);
-    return path ? okStatus(`Saved to ${path}`) : okStatus('Cancelled.');
+    return path ? okStatus(bridge.savedText(path)) : okStatus('Cancelled.');
   } catch (err) {
     return failStatus(what, err);
   }

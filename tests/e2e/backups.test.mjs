@@ -4,6 +4,9 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { readFile } from 'node:fs/promises';
+
+import { expectAccessible } from './axe.mjs';
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
 
 const CLASS = (Name) => ({ Name, Level: 'JHS', ClassTeacherName: '', ClassTeacherSignaturePath: '' });
@@ -156,5 +159,82 @@ describe('backups', () => {
       assert.deepEqual(await texts(page, '.backup-table tbody tr td:nth-child(2)'), ['Before restore', 'Before promotion', 'By hand']);
       await screenshot(page, 'settings-backups-restored');
     });
+  });
+
+  test('a copy saved to a file, downloaded, and restored from that file', async () => {
+    const setup = async (server) => {
+      const settings = await server.call('GetSettings');
+      settings.School.Name = 'Asempa Methodist Junior High School';
+      settings.Classes = ['JHS 1A', 'JHS 2A'].map(CLASS);
+      await server.call('SaveSettings', settings);
+    };
+    await journey(setup, async (page, server) => {
+      await openSettingsTab(page, 'backups');
+      const section = page.locator('.tab-section[data-section="backups"]');
+      await expectAccessible(page, 'Settings → backups');
+
+      // With no backup yet, one is made and copied; the browser downloads the copy.
+      const downloaded = page.waitForEvent('download');
+      await section.locator('[data-action="save-backup-copy"]').click();
+      const download = await downloaded;
+      await section.locator('.status-message', { hasText: 'Saved to ' }).waitFor();
+      const status = await section.locator('.status-message').textContent();
+      assert.match(status, /^Saved to .+\.zip; your browser is downloading a copy\.$/);
+      assert.match(download.suggestedFilename(), /^radaruv Ruro backup .+\.zip$/);
+      const copy = await readFile(await download.path());
+      assert.deepEqual(await texts(page, '.backup-table tbody tr td:nth-child(2)'), ['By hand']);
+      await screenshot(page, 'settings-backups-copy');
+
+      // The school changes after the copy.
+      const changed = await server.call('GetSettings');
+      changed.School.Name = 'Renamed School';
+      changed.Classes = [CLASS('JHS 3A')];
+      await server.call('SaveSettings', changed);
+
+      // Restore from a file asks first; Cancel changes nothing.
+      await section.locator('[data-action="restore-from-file"]').click();
+      const question = section.locator('.file-restore-confirm .note');
+      assert.match(await question.textContent(), /^Restore from a backup file\? Everything entered since that copy was made is replaced/);
+      await expectAccessible(page, 'Settings → backups, restore from a file asked');
+      await screenshot(page, 'settings-backups-restore-file');
+      await section.locator('[data-action="cancel-file-restore"]').click();
+      assert.equal(await section.locator('.file-restore-confirm').count(), 0);
+
+      // A chooser closed without a file changes nothing either.
+      await section.locator('[data-action="restore-from-file"]').click();
+      let chooser = page.waitForEvent('filechooser');
+      await section.locator('[data-action="confirm-file-restore"]').click();
+      await (await chooser).setFiles([]);
+      await section.locator('[data-action="restore-from-file"]:not([disabled])').waitFor();
+      assert.equal((await server.call('GetSettings')).School.Name, 'Renamed School');
+
+      // A file that is no backup is refused in the service's words, and changes nothing.
+      await section.locator('[data-action="restore-from-file"]').click();
+      chooser = page.waitForEvent('filechooser');
+      await section.locator('[data-action="confirm-file-restore"]').click();
+      await (await chooser).setFiles({ name: 'notes.zip', mimeType: 'application/zip', buffer: Buffer.from('not a zip') });
+      await section.locator('.status-message.error', { hasText: 'Could not restore: ' }).waitFor();
+      assert.equal((await server.call('GetSettings')).School.Name, 'Renamed School');
+
+      // The copy chosen: the page starts afresh over its data.
+      await section.locator('[data-action="restore-from-file"]').click();
+      chooser = page.waitForEvent('filechooser');
+      await section.locator('[data-action="confirm-file-restore"]').click();
+      const reloaded = page.waitForEvent('load');
+      await (await chooser).setFiles({ name: download.suggestedFilename(), mimeType: 'application/zip', buffer: copy });
+      await reloaded;
+      await page.locator('html[data-ready="1"]').waitFor({ state: 'attached' });
+      const restored = page.locator('.tab-section[data-section="backups"].active .status-message');
+      await restored.filter({ hasText: 'Restored' }).waitFor();
+      assert.equal(await restored.textContent(), 'Restored the data from the backup file.');
+      const back = await server.call('GetSettings');
+      assert.equal(back.School.Name, 'Asempa Methodist Junior High School');
+      assert.deepEqual(
+        back.Classes.map((c) => c.Name),
+        ['JHS 1A', 'JHS 2A'],
+      );
+      assert.equal(await page.locator('#sidebar-school-name').textContent(), 'Asempa Methodist Junior High School');
+      assert.equal((await texts(page, '.backup-table tbody tr td:nth-child(2)'))[0], 'Before restore');
+    }, { expectedProblems: [/status of 400/] });
   });
 });

@@ -5,6 +5,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { expectAccessible } from './axe.mjs';
 import { JHS_SUBJECTS } from '../stress/school.mjs';
 
 const CLASS = (Name, Level) => ({ Name, Level, ClassTeacherName: '', ClassTeacherSignaturePath: '' });
@@ -103,7 +104,7 @@ describe('Import & Roster', () => {
 
         // The view opens first, on its score import, for the first class and its first subject.
         assert.equal(await page.locator('#topbar-title').textContent(), 'Import & Roster');
-        assert.deepEqual(await texts(page, '.subtab'), ['Import Scores', 'Attendance', 'Roster & Coverage']);
+        assert.deepEqual(await texts(page, '.subtab'), ['Import Scores', 'Attendance', 'Class List', 'Roster & Coverage']);
         assert.equal(await page.locator('.subtab.active').getAttribute('data-section'), 'scores');
         assert.equal(await page.locator('#import-class').inputValue(), 'JHS 2B');
         assert.equal(await page.locator('.import-scores .level-pill').textContent(), 'JHS');
@@ -140,6 +141,7 @@ describe('Import & Roster', () => {
         assert.equal(await page.locator('#import-commit').count(), 0, 'no import button');
         assert.equal(await page.locator('input[name="import-conflicts"]').count(), 0);
         await screenshot(page, 'import-row-errors');
+        await expectAccessible(page, 'Import & Roster → Import Scores with row errors');
 
         // A clean first sheet: no conflicts, no choice, and the import does not overwrite.
         await page.fill('#import-by', '  Mr. Mensah ');
@@ -170,6 +172,7 @@ describe('Import & Roster', () => {
         assert.deepEqual(await texts(page, '.conflict-choice label'), ['Skip the 4 already on file', 'Overwrite them']);
         assert.ok(await page.locator('input[name="import-conflicts"][value="skip"]').isChecked());
         await screenshot(page, 'import-conflicts');
+        await expectAccessible(page, 'Import & Roster → Import Scores with conflicts');
         await page.click('#import-commit');
         await waitForText(page, '.import-scores .status-message', 'Imported: 2 saved, 4 skipped.');
         assert.equal(commits.at(-1)[4], false);
@@ -239,6 +242,15 @@ describe('Import & Roster', () => {
         ]);
         assert.equal(await page.locator('#attendance-commit').count(), 0);
         await screenshot(page, 'import-attendance-unknown');
+        await expectAccessible(page, 'Import & Roster → Attendance with row errors');
+        // The advice leads to the roster's new learner form, and back without adding anyone.
+        await page.click('#attendance-add-learner');
+        await page.locator('.import-roster .new-learner').waitFor();
+        assert.equal(await page.locator('.subtab.active').getAttribute('data-section'), 'roster');
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'new-ID');
+        await page.click('#new-learner-cancel');
+        assert.equal(await page.locator('.new-learner').count(), 0, 'an untouched form closes without asking');
+        await page.click('.subtab[data-section="attendance"]');
 
         await page.setInputFiles('#attendance-file', sheetFile('attendance fixed.csv', csv('StudentID,DaysPresent,TotalSchoolDays', attendance)));
         await page.click('#attendance-preview');
@@ -262,10 +274,11 @@ describe('Import & Roster', () => {
           sorted.map(([id, name]) => {
             const s = byId.get(id);
             const have = id === 'ASM/2024/008' ? ['English Language'] : ['English Language', 'Mathematics'];
+            const core = id === 'ASM/2024/008' ? 'Mathematics, Integrated Science or Social Studies' : 'Integrated Science or Social Studies';
             return [
               name,
               id,
-              `${have.length} / 10 (${missingAfter(have)})`,
+              `${have.length} / 10 (${missingAfter(have)})No ${core} mark: the aggregate counts the other subjects only.`,
               String(s.TotalScore),
               String(s.AverageScore),
               `${s.Position} / 8`,
@@ -280,11 +293,24 @@ describe('Import & Roster', () => {
         assert.equal(byId.get('ASM/2024/003').TotalScore, 33 + 43 + 25 + 38);
         assert.equal(await page.locator('.roster-table b').count(), 0, 'names are shown as typed');
         // Long names and missing-subject lists wrap inside the panel rather than push columns out of sight.
-        const overflow = await page.locator('.table-scroll').evaluateAll((boxes) =>
+        const overflow = await page.locator('.table-page').evaluateAll((boxes) =>
           boxes.filter((box) => box.getClientRects().length > 0).map((box) => box.scrollWidth - box.clientWidth),
         );
         assert.deepEqual(overflow, [0, 0], 'the roster and the class table fit their width');
+        // They read in the page's own scroll, with their column names kept under the top of the window.
+        const boxes = await page.locator('.table-page').evaluateAll((els) =>
+          els.map((el) => [getComputedStyle(el).overflowY, getComputedStyle(el.querySelector('th')).position]),
+        );
+        assert.deepEqual(boxes, [['visible', 'sticky'], ['visible', 'sticky']]);
+        // A name of ordinary length stays on one line.
+        const nameLines = await page.locator('.roster-table tr[data-student="ASM/2024/002"] .name-cell').evaluate((td) => {
+          const range = document.createRange();
+          range.selectNodeContents(td);
+          return range.getClientRects().length;
+        });
+        assert.equal(nameLines, 1, 'one line for "Kwame Boateng"');
         await screenshot(page, 'import-roster');
+        await expectAccessible(page, 'Import & Roster → Roster');
 
         // A learner's form, pre-filled from the attendance and the suggestions, then saved.
         const card = await server.call('GetReportCard', 'ASM/2024/001');
@@ -294,6 +320,10 @@ describe('Import & Roster', () => {
         assert.equal(await page.locator('button[data-edit="ASM/2024/001"]').textContent(), 'Close');
         assert.equal(await page.locator('.meta-form-row td').getAttribute('colspan'), '9');
         assert.deepEqual(await texts(page, '.meta-form label'), [
+          'Name',
+          'Sex',
+          'Age',
+          'House/Section',
           'Days Present',
           'Total School Days',
           'Conduct',
@@ -326,18 +356,21 @@ describe('Import & Roster', () => {
           'Needs Improvement',
           'Poor',
         ]);
-        // A refused save leaves the form open with the values it was opened with.
+        // A refused save leaves the form open with the user's edits, still unsaved.
         await page.fill('#meta-DaysPresent', '10');
+        await waitForText(page, '[data-unsaved="form"]', 'Unsaved changes');
         await page.route('**/api/call/SaveStudentTermMeta', (route) => route.fulfill(refusal), { times: 1 });
         await page.click('#meta-save');
         await waitForText(page, '.import-roster .status-message', 'Could not save: database is locked');
-        assert.equal(await page.inputValue('#meta-DaysPresent'), '63');
+        assert.equal(await page.inputValue('#meta-DaysPresent'), '10');
         assert.equal(await page.inputValue('#meta-ClassTeacherRemark'), card.SuggestedClassTeacherRemark);
+        assert.equal(await page.textContent('[data-unsaved="form"]'), 'Unsaved changes');
 
         await page.fill('#meta-DaysPresent', '62');
         await page.selectOption('#meta-Conduct', 'Very Good');
         await page.selectOption('#meta-Interest', 'Debate / Public Speaking');
         await screenshot(page, 'import-learner-form');
+        await expectAccessible(page, "Import & Roster → Roster with a learner's form");
         await page.click('#meta-save');
         await waitForText(page, '.import-roster .status-message', 'Saved details for ASM/2024/001.');
         assert.equal(await page.locator('.meta-form').count(), 0, 'the form closes');
@@ -386,13 +419,16 @@ describe('Import & Roster', () => {
         const second = await server.call('GetStudentTermMeta', 'ASM/2024/002');
         assert.deepEqual([second.Conduct, second.Attitude, second.Interest], ['Good', 'Calm', 'Arts & Crafts']);
         await screenshot(page, 'import-class-table');
+        await expectAccessible(page, 'Import & Roster → class table');
 
         // Another class has no learners yet; coming back reloads the stored ratings.
         await page.selectOption('#roster-class', 'Basic 4');
-        await waitForText(page, '.import-roster .roster-empty', 'No students in this class yet - they appear here automatically after their first score import.');
+        await waitForText(page, '.import-roster .roster-empty', 'No students in this class yet - they appear here automatically after their first score import, a class list, or "+ Add learner".');
         assert.ok(await page.locator('#disposition-save').isDisabled());
         assert.equal(await page.locator('.import-roster .level-pill').textContent(), 'Primary');
         await page.selectOption('#roster-class', 'JHS 2B');
+        await page.locator('.roster-table').waitFor();
+        await page.locator('.disposition-table').scrollIntoViewIfNeeded();
         await page.locator(tableRow('ASM/2024/002')).waitFor();
         assert.equal(await page.inputValue(`${tableRow('ASM/2024/002')} select[data-disposition="Attitude"]`), 'Calm');
         assert.equal(await page.locator('.subtab.active').getAttribute('data-section'), 'roster');

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { crc32, deflateSync } from 'node:zlib';
 
 import { launchBrowser, openApp, openPage, screenshot } from './browser.mjs';
+import { expectAccessible } from './axe.mjs';
 import { hostPath, startServer } from './server.mjs';
 
 const TERM_A = { AcademicYear: '2024/2025', Label: 'Second Term', VacationDate: '', ReopeningDate: '', Current: false };
@@ -232,6 +233,7 @@ describe('the Report Card view in browser mode', () => {
       });
       assert.deepEqual(look, ['800px', 'rgb(17, 17, 17)', '28px', '32px']);
       await screenshot(page, 'reportcard-jhs');
+      await expectAccessible(page, 'Report Card with a JHS preview');
       await card.locator('.rc-subjects').evaluate((el) => el.scrollIntoView());
       await screenshot(page, 'reportcard-jhs-results');
       await card.locator('.rc-footer').evaluate((el) => el.scrollIntoView({ block: 'end' }));
@@ -300,7 +302,11 @@ describe('the Report Card view in browser mode', () => {
         assert.ok(await page.locator('#rc-photo').isEnabled(), 'the photo button does not wait for exports');
         release();
         await status.filter({ hasText: 'Saved to ' }).filter({ hasText: files[key] }).waitFor();
-        assert.equal(hostPath(await status.textContent()), `Saved to ${path.join(exportsDir, files[key])}`);
+        // Browser mode also hands the file to the browser, and says so.
+        assert.equal(
+          hostPath(await status.textContent()),
+          `Saved to ${path.join(exportsDir, files[key])}; your browser is downloading a copy.`,
+        );
         assert.ok(!(await status.evaluate((el) => el.classList.contains('error'))));
         assert.equal(await page.locator(buttons[key]).textContent(), caption);
         assert.ok(existsSync(path.join(exportsDir, files[key])), files[key]);
@@ -355,6 +361,7 @@ describe('the Report Card view in browser mode', () => {
         'School Stamp',
       ]);
       await screenshot(page, 'reportcard-primary');
+      await expectAccessible(page, 'Report Card with a Primary preview');
 
       // Learners on the roster but no scores this term: the card and the exports say so.
       await page.selectOption('#rc-class', 'Basic 5');

@@ -4,6 +4,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
+import { expectAccessible } from './axe.mjs';
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
 import { hostPath } from './server.mjs';
 import { crestPng, signaturePng } from './pictures.mjs';
@@ -18,6 +19,8 @@ const SCHOOL = {
 };
 
 const statusText = (page) => page.locator('.save-bar .status-message').textContent();
+const unsavedShown = (page) => page.locator('.save-bar .unsaved-note').isVisible();
+const TERM_1 = { AcademicYear: '2025-2026', Label: 'Term 1', VacationDate: '', ReopeningDate: '', Current: false };
 const shownSections = (page) =>
   page
     .locator('.tab-section')
@@ -27,6 +30,12 @@ const shownSections = (page) =>
 async function openTab(page, key) {
   await page.click(`.subtab[data-section="${key}"]`);
   await page.locator(`.tab-section[data-section="${key}"]`).first().waitFor({ state: 'visible' });
+}
+
+// Opens the sub-tab and checks the screen with axe.
+async function openAndCheck(page, key) {
+  await openTab(page, key);
+  await expectAccessible(page, `Settings → ${key}`);
 }
 
 // Presses a button that opens the file chooser and answers it with a picture.
@@ -43,15 +52,18 @@ describe('the Settings view in browser mode', () => {
     await journey(
       async () => {},
       async (page, server) => {
+        await page.locator('.progress-label').waitFor();
+        await expectAccessible(page, 'Get Started');
         await page.click('.checklist-step[data-step="school"] button');
         await page.locator('#school-Name').waitFor();
+        await expectAccessible(page, 'Settings → school');
         assert.deepEqual(await shownSections(page), ['school']);
         assert.equal(await page.inputValue('#school-Name'), 'Your School Name');
         for (const [field, value] of Object.entries(SCHOOL)) await page.fill(`#school-${field}`, value);
         await screenshot(page, 'settings-school');
 
         // Branding: a logo and the headteacher's signature go through the file chooser.
-        await openTab(page, 'branding');
+        await openAndCheck(page, 'branding');
         const logo = '.image-picker[data-image-slot="LogoPath"]';
         assert.equal(await page.locator(`${logo} .image-box`).textContent(), 'No image');
         assert.equal(await page.locator(`${logo} button.danger`).count(), 0, 'no "Remove" without an image');
@@ -94,6 +106,7 @@ describe('the Settings view in browser mode', () => {
         await page.fill(`${row(1)} .class-teacher`, 'Mrs. Abena Owusu');
         await choosePicture(page, `${row(0)} [data-image-class]`, 'tetteh.png', signaturePng());
         await page.locator(`${row(0)} .signature-thumb img`).waitFor();
+        await expectAccessible(page, 'Settings → classes');
         // The redraw after the pick keeps what was typed.
         assert.equal(await page.inputValue(`${row(1)} .class-teacher`), 'Mrs. Abena Owusu');
         await screenshot(page, 'settings-classes');
@@ -101,7 +114,7 @@ describe('the Settings view in browser mode', () => {
         // Subjects: JHS gets a subject, a core subject renamed stays core, one removed.
         await openTab(page, 'subjects');
         assert.ok(await page.locator('.level-list[data-level="Kindergarten"]').isVisible(), 'Kindergarten opens first');
-        await page.click('[data-subject-tab="JHS"]');
+        await page.click('.subtab[data-section="JHS"]');
         const jhs = '.level-list[data-level="JHS"]';
         assert.ok(await page.locator(jhs).isVisible());
         assert.ok(!(await page.locator('.level-list[data-level="Kindergarten"]').isVisible()));
@@ -112,13 +125,14 @@ describe('the Settings view in browser mode', () => {
         await page.click(`${jhs} [data-remove-subject][data-index="${(await names()).indexOf('French')}"]`);
         await page.click(`${jhs} [data-add-subject]`);
         await page.locator(`${jhs} input[type="text"]`).last().fill('Physical Education');
+        await expectAccessible(page, 'Settings → subjects');
         const renamed = (await names()).indexOf('General Science');
         assert.ok(await page.isChecked(`${jhs} [data-core-level][data-index="${renamed}"]`), 'the renamed subject stays core');
         assert.equal(await page.locator('.level-list[data-level="Primary"] [data-core-level]').count(), 0, 'only JHS has "Core"');
         await screenshot(page, 'settings-subjects');
 
         // Grading: a band added and removed in each system; the stanine band gets grade 10.
-        await openTab(page, 'grading');
+        await openAndCheck(page, 'grading');
         assert.deepEqual(await shownSections(page), ['grading']);
         assert.equal(await page.locator('.tab-section[data-section="grading"]:visible').count(), 3);
         for (const [list, count] of [
@@ -176,7 +190,7 @@ describe('the Settings view in browser mode', () => {
         assert.equal(saved.ActiveSystem, 'NaCCA Competency Levels');
 
         // Terms: a blank year is refused without a call; then two terms, the first made current.
-        await openTab(page, 'terms');
+        await openAndCheck(page, 'terms');
         assert.equal(await page.locator('.term-list .hint').textContent(), 'No terms yet. Create the first one below.');
         await page.fill('#new-term-AcademicYear', '   ');
         await page.fill('#new-term-Label', 'Term 1');
@@ -226,14 +240,129 @@ describe('the Settings view in browser mode', () => {
 
         await openTab(page, 'grading');
         assert.equal(await page.inputValue('#promotion-min-average'), '45', 'the unsaved edit is still there');
-        await openTab(page, 'promotion');
+        await openAndCheck(page, 'promotion');
         assert.equal(await page.inputValue('#promotion-source'), '2025-2026 Term 1', 'the current term is the source');
+        await openAndCheck(page, 'backups');
         await screenshot(page, 'settings-promotion-empty');
+
+        // Saved, the edit leaves nothing unsaved behind.
+        assert.ok(await unsavedShown(page));
+        await page.click('[data-action="save"]');
+        await page.locator('.save-bar .status-message', { hasText: 'Settings saved.' }).waitFor();
+        assert.ok(!(await unsavedShown(page)));
+        assert.equal((await server.call('GetSettings')).PromotionMinAverage, 45);
 
         // Get Started, still offered in this run, is now complete.
         await page.click('.nav-item[data-view="getstarted"]');
         await page.locator('.progress-label', { hasText: '100% complete' }).waitFor();
         assert.equal(await page.locator('.checklist-step.done').count(), 5);
+        assert.equal(await page.getAttribute('[role="progressbar"]', 'aria-valuenow'), '100');
+        await expectAccessible(page, 'Get Started, complete');
+      },
+    );
+  });
+
+  test('mistakes are explained before any call; unsaved edits are shown, kept, and asked about on leaving', async () => {
+    await journey(
+      async (server) => {
+        const settings = await server.call('GetSettings');
+        settings.Classes = [{ Name: 'JHS 2B', Level: 'JHS', ClassTeacherName: '', ClassTeacherSignaturePath: '' }];
+        await server.call('SaveSettings', settings);
+        await server.call('CreateTerm', TERM_1);
+      },
+      async (page, server) => {
+        const saves = [];
+        page.on('request', (req) => {
+          if (req.url().includes('/api/call/SaveSettings') || req.url().includes('/api/call/CreateTerm')) saves.push(req.url());
+        });
+        await page.click('.nav-item[data-view="settings"]');
+        await page.locator('#school-Name').waitFor();
+        assert.ok(!(await unsavedShown(page)), 'nothing unsaved on opening');
+
+        // A repeated class name and a nameless class: said in plain words, nothing sent.
+        await openTab(page, 'classes');
+        // By keyboard: the redraw keeps the focus on the button pressed.
+        await page.focus('[data-action="add-class"]');
+        await page.keyboard.press('Enter');
+        await page.locator('.class-row[data-class-row="1"]').waitFor();
+        assert.equal(await page.evaluate(() => document.activeElement?.dataset.action), 'add-class', 'focus stays on "+ Add class"');
+        assert.ok(await unsavedShown(page), 'a new class is unsaved');
+        assert.equal(await page.locator('.save-bar .unsaved-note').textContent(), 'Unsaved changes');
+        await page.click('[data-action="save"]');
+        assert.equal(await statusText(page), 'A class has no name; give it one or remove it.');
+        await page.fill('.class-row[data-class-row="1"] .class-name', 'JHS 2B ');
+        await page.click('[data-action="save"]');
+        assert.equal(await statusText(page), 'Two classes are named "JHS 2B"; give each class its own name.');
+        assert.ok(await page.locator('.save-bar .status-message.error').isVisible());
+        await screenshot(page, 'settings-repeated-class');
+
+        // A nameless subject, found from another section: the view opens the level it is in.
+        await page.fill('.class-row[data-class-row="1"] .class-name', 'JHS 2C');
+        await openTab(page, 'subjects');
+        await page.click('.subtab[data-section="Primary"]');
+        await page.click('.level-list[data-level="Primary"] [data-add-subject]');
+        await openTab(page, 'school');
+        await page.click('[data-action="save"]');
+        assert.equal(await statusText(page), 'A Primary subject has no name; give it one or remove it.');
+        assert.ok(await page.locator('.level-list[data-level="Primary"]').isVisible(), 'the subject to fix shows');
+        assert.deepEqual(saves, [], 'no call was made');
+        assert.deepEqual((await server.call('GetSettings')).Classes.map((c) => c.Name), ['JHS 2B']);
+
+        // Undoing the edits leaves nothing unsaved.
+        await page.locator('.level-list[data-level="Primary"] [data-remove-subject]').last().click();
+        await openTab(page, 'classes');
+        await page.click('.class-row[data-class-row="1"] [data-remove-class]');
+        assert.ok(!(await unsavedShown(page)), 'back as stored');
+
+        // An edit, then saved: clean again.
+        await page.fill('.class-row[data-class-row="0"] .class-teacher', 'Mr. Emmanuel K. Tetteh');
+        assert.ok(await unsavedShown(page));
+        await page.click('[data-action="save"]');
+        await page.locator('.save-bar .status-message', { hasText: 'Settings saved.' }).waitFor();
+        assert.ok(!(await unsavedShown(page)), 'saved is clean');
+        assert.equal((await server.call('GetSettings')).Classes[0].ClassTeacherName, 'Mr. Emmanuel K. Tetteh');
+
+        // A term already on file is refused without a call; a "Third Term" is warned about, not refused.
+        saves.length = 0;
+        await openAndCheck(page, 'terms');
+        assert.match(await page.locator('.tab-section[data-section="terms"]').textContent(), /whose label contains "Term 3"/);
+        await page.fill('#new-term-AcademicYear', '2025-2026');
+        await page.fill('#new-term-Label', 'Term 1');
+        await page.click('[data-action="create-term"]');
+        assert.equal(await statusText(page), 'Term 1 of 2025-2026 is already on file; choose it in the list instead.');
+        assert.deepEqual(saves, []);
+        const labelNote = page.locator('#term-label-note');
+        assert.ok(!(await labelNote.isVisible()), 'no warning for "Term 1"');
+        await page.fill('#new-term-Label', 'Third Term');
+        assert.equal(await labelNote.textContent(), '"Third Term" will not count as the promotion term. Name it "Term 3" if promotion follows it.');
+        assert.ok(await labelNote.isVisible());
+        await expectAccessible(page, 'Settings → terms with the third-term warning');
+        await screenshot(page, 'settings-third-term');
+        await page.fill('#new-term-Label', 'Term 3');
+        assert.ok(!(await labelNote.isVisible()), 'no warning for "Term 3"');
+        await page.fill('#new-term-Label', 'Third Term');
+        await page.click('[data-action="create-term"]');
+        await page.locator('.save-bar .status-message', { hasText: 'Term "2025-2026 Third Term" created.' }).waitFor();
+        assert.ok(!(await labelNote.isVisible()), 'the warning goes with the typed label');
+
+        // Leaving with an unsaved edit asks; "Stay" keeps it, "Leave without saving" leaves.
+        await openTab(page, 'school');
+        await page.fill('#school-Motto', 'Knowledge, Discipline and Service');
+        assert.ok(await unsavedShown(page));
+        await page.click('.nav-item[data-view="import"]');
+        const dialog = page.locator('dialog.confirm-dialog');
+        await dialog.waitFor();
+        assert.equal(await dialog.locator('h2').textContent(), 'Unsaved changes');
+        await screenshot(page, 'settings-leave-question');
+        await dialog.locator('[data-answer="stay"]').click();
+        assert.equal(await page.inputValue('#school-Motto'), 'Knowledge, Discipline and Service', '"Stay" keeps the edit');
+        assert.ok(await unsavedShown(page));
+        await page.click('.nav-item[data-view="import"]');
+        await dialog.locator('[data-answer="leave"]').click();
+        await page.locator('.view[data-view="import"]').waitFor();
+        assert.equal((await server.call('GetSettings')).School.Motto, '', 'nothing was saved');
+        await page.click('.nav-item[data-view="settings"]');
+        assert.equal(await page.inputValue('#school-Motto'), '');
       },
     );
   });
@@ -287,8 +416,11 @@ describe('the Settings view in browser mode', () => {
       assert.equal(await status.textContent(), 'Choose at least one target class first.');
       assert.ok(await status.evaluate((el) => el.classList.contains('error')));
 
-      // A preview is dropped when a target changes after it.
-      await page.selectOption('[data-target-for="0"]', 'JHS 2A');
+      // A preview is dropped when a target changes after it. A target chosen by keyboard keeps the focus through the redraw.
+      await page.focus('[data-target-for="0"]');
+      await page.keyboard.press('ArrowDown');
+      assert.equal(await page.inputValue('[data-target-for="0"]'), 'JHS 2A');
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset.targetFor), '0', 'focus stays on the target');
       await page.click('[data-action="preview-promotion"]');
       await page.locator('.promotion-preview').waitFor();
       assert.equal(await status.textContent(), '');
@@ -306,6 +438,7 @@ describe('the Settings view in browser mode', () => {
       await page.click('[data-action="preview-promotion"]');
       const preview = page.locator('.promotion-preview');
       await preview.waitFor();
+      await expectAccessible(page, 'Settings → promotion preview');
       assert.equal(
         await preview.locator('.note').textContent(),
         '3 to promote, 1 to repeat, 2 skipped (no promotion status recorded).',
@@ -412,11 +545,12 @@ describe('the Settings view in browser mode', () => {
         await line.filter({ hasText: 'Could not switch term: no such term "2025-2026 Term 1"' }).waitFor();
         assert.equal(await page.locator('#sidebar-term-chip').textContent(), 'No current term set');
 
-        await fail('CreateTerm', 'create term "2025-2026 Term 1": UNIQUE constraint failed');
+        // A term the page does not know of (made meanwhile, say) is refused by the service.
+        await fail('CreateTerm', 'create term "2025-2026 Term 2": UNIQUE constraint failed');
         await page.fill('#new-term-AcademicYear', '2025-2026');
-        await page.fill('#new-term-Label', 'Term 1');
+        await page.fill('#new-term-Label', 'Term 2');
         await page.click('[data-action="create-term"]');
-        await line.filter({ hasText: 'Could not create term: create term "2025-2026 Term 1": UNIQUE constraint failed' }).waitFor();
+        await line.filter({ hasText: 'Could not create term: create term "2025-2026 Term 2": UNIQUE constraint failed' }).waitFor();
         assert.equal(await page.inputValue('#new-term-AcademicYear'), '2025-2026');
 
         assert.equal((await server.call('GetSettings')).School.Name, '');

@@ -35,6 +35,9 @@ async function completeSetup(server) {
   await makeCurrentTerm(server);
 }
 
+// The view's own sub-tabs, not a tab list inside one of its sections (Settings' level switch).
+const SUBTAB = '#tab-content [role="tablist"]:not([data-tabs]) .subtab';
+
 const navKeys = (page) => page.locator('.nav-item').evaluateAll((items) => items.map((b) => b.dataset.view));
 const activeNav = (page) => page.locator('.nav-item.active').evaluateAll((items) => items.map((b) => b.dataset.view));
 
@@ -140,7 +143,7 @@ describe('the page in browser mode', () => {
       assert.deepEqual(await navKeys(page), ['import', 'reportcard', 'settings']);
       assert.deepEqual(await activeNav(page), ['import']);
       assert.equal(await page.locator('#topbar-title').textContent(), 'Import & Roster');
-      assert.equal(await page.locator('#tab-content .subtab.active').textContent(), 'Import Scores');
+      assert.equal(await page.locator(`${SUBTAB}.active`).textContent(), 'Import Scores');
       assert.equal(await page.locator('#tab-content .tab-section.active h2').first().textContent(), 'Import Subject Scores');
       assert.equal(await page.locator('#sidebar-term-chip').textContent(), '2025-2026 Term 1');
       assert.equal(await page.locator('#sidebar-school-name').textContent(), 'Accra Model Basic School');
@@ -181,7 +184,7 @@ describe('the page in browser mode', () => {
           getComputedStyle(el).backgroundColor,
           el.getBoundingClientRect().width === el.parentElement.getBoundingClientRect().width,
         ]);
-        assert.deepEqual(fill, ['rgb(28, 138, 90)', true]);
+        assert.deepEqual(fill, ['rgb(26, 132, 85)', true]);
         // The sidebar is drawn at start-up; only the Settings view rewrites it.
         assert.equal(await page.locator('#sidebar-term-chip').textContent(), 'No current term set');
         await screenshot(page, 'get-started-complete');
@@ -207,16 +210,18 @@ describe('the page in browser mode', () => {
     for (const c of cases) {
       await journey(c.setup, async (page) => {
         await page.click(`.checklist-step[data-step="${c.step}"] button`);
-        await page.locator('.subtab.active').waitFor();
+        await page.locator(`${SUBTAB}.active`).waitFor();
         assert.deepEqual(await activeNav(page), ['settings'], c.step);
         assert.equal(await page.locator('#topbar-title').textContent(), 'Settings', c.step);
         assert.deepEqual(
-          await page.locator('.subtab.active').evaluateAll((p) => p.map((el) => el.dataset.section)),
+          await page.locator(`${SUBTAB}.active`).evaluateAll((p) => p.map((el) => el.dataset.section)),
           [c.section],
           c.step,
         );
         const shown = await page.locator('.tab-section').evaluateAll((sections) =>
-          sections.filter((s) => s.getClientRects().length > 0).map((s) => s.dataset.section),
+          sections
+            .filter((s) => s.getClientRects().length > 0 && !s.parentElement.closest('.tab-section'))
+            .map((s) => s.dataset.section),
         );
         assert.deepEqual(shown, [c.section], `${c.step}: only its section shows`);
         if (c.step === 'terms') await screenshot(page, 'settings-from-get-started-terms');
@@ -227,8 +232,8 @@ describe('the page in browser mode', () => {
   test('Settings sub-tabs switch in place and a fresh visit opens School', async () => {
     await journey(completeSetup, async (page) => {
       await page.click('.nav-item[data-view="settings"]');
-      await page.locator('.subtab.active').waitFor();
-      assert.deepEqual(await page.locator('.subtab').allTextContents(), [
+      await page.locator(`${SUBTAB}.active`).waitFor();
+      assert.deepEqual(await page.locator(SUBTAB).allTextContents(), [
         'School',
         'Branding',
         'Grading',
@@ -238,14 +243,14 @@ describe('the page in browser mode', () => {
         'Promotion',
         'Backups',
       ]);
-      assert.equal(await page.locator('.subtab.active').getAttribute('data-section'), 'school');
+      assert.equal(await page.locator(`${SUBTAB}.active`).getAttribute('data-section'), 'school');
       const panel = await page.locator('#tab-content .panel').first().elementHandle();
       await page.click('.subtab[data-section="promotion"]');
-      assert.equal(await page.locator('.subtab.active').getAttribute('data-section'), 'promotion');
+      assert.equal(await page.locator(`${SUBTAB}.active`).getAttribute('data-section'), 'promotion');
       assert.ok(await page.locator('.tab-section[data-section="promotion"]').isVisible());
       assert.ok(!(await page.locator('.tab-section[data-section="school"]').isVisible()));
       assert.ok(await panel.evaluate((el) => el.isConnected), 'the switch does not redraw the view');
-      const pillColours = await page.locator('.subtab.active').evaluate((el) => {
+      const pillColours = await page.locator(`${SUBTAB}.active`).evaluate((el) => {
         const s = getComputedStyle(el);
         return [s.backgroundColor, s.color];
       });

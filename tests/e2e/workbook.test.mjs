@@ -10,6 +10,7 @@ import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { expectAccessible } from './axe.mjs';
 import { hostPath } from './server.mjs';
 import { JHS_SUBJECTS } from '../stress/school.mjs';
 
@@ -76,17 +77,20 @@ async function waitForText(page, selector, text, timeout = 15_000) {
 const texts = (page, selector) => page.locator(selector).evaluateAll((els) => els.map((el) => el.textContent.trim()));
 const STATUS = '.import-scores .status-message';
 
-// Presses a download button and answers with the path of the file (ending in ext) the status line names.
+// The saved path in a status line; browser mode adds that the browser downloads a copy.
+const savedPath = (text) => text.replace(/^Saved to /, '').replace(/; your browser is downloading a copy\.$/, '');
+
+// Presses a download button (the first of its key) and answers with the path of the file (ending in ext) the status line names.
 async function download(page, key, ext) {
-  await page.click(`button[data-download="${key}"]`);
+  await page.locator(`button[data-download="${key}"]`).first().click();
   await page.waitForFunction(
     ([sel, end]) => {
-      const text = document.querySelector(sel)?.textContent ?? '';
+      const text = (document.querySelector(sel)?.textContent ?? '').replace(/; your browser is downloading a copy\.$/, '');
       return text.startsWith('Saved to ') && text.endsWith(end);
     },
     [STATUS, ext],
   );
-  return hostPath((await page.locator(STATUS).textContent()).replace(/^Saved to /, ''));
+  return hostPath(savedPath(await page.locator(STATUS).textContent()));
 }
 
 // The table of sheets as [sheet, subject, what happens, new, on file] rows.
@@ -101,10 +105,12 @@ describe('Excel workbooks', () => {
       const exports = path.join(server.dataDir, 'exports');
       await page.click('.nav-item[data-view="import"]');
       assert.equal(await page.locator('label[for="scores-file"]').textContent(), 'CSV or Excel File');
-      assert.deepEqual(await texts(page, 'button[data-download]'), [
+      assert.deepEqual(await texts(page, '.import-scores button[data-download]'), [
         'Download Template (.xlsx)',
         'Download Template (.csv)',
         'Download Class Workbook',
+        'Class list template (.xlsx)',
+        'Class list template (.csv)',
       ]);
 
       // A file named .xlsx that is no workbook is refused with the service's reason.
@@ -121,12 +127,19 @@ describe('Excel workbooks', () => {
       assert.deepEqual(lines[0].split(',').map(unquote).slice(0, 4), ['StudentID', 'StudentName', 'ClassScore', 'ExamScore']);
       assert.deepEqual(lines.slice(1).map((line) => unquote(line.split(',')[0])).sort(), IDS);
 
+      // The class list template beside them lists the class's learners with their details' columns.
+      const list = await download(page, 'classlist-csv', '.csv');
+      assert.equal(path.dirname(list), exports);
+      const listLines = (await readFile(list, 'utf8')).replace(/^\uFEFF/, '').trim().split(/\r?\n/);
+      assert.deepEqual(listLines[0].split(',').map(unquote), ['StudentID', 'StudentName', 'Sex', 'Age', 'HouseSection']);
+      assert.deepEqual(listLines.slice(1).map((line) => unquote(line.split(',')[0])).sort(), IDS);
+
       // The class workbook: one sheet per subject of the level, then attendance; buttons wait while it is made.
       await page.route('**/api/call/DownloadClassWorkbook', async (route) => {
         await page.waitForFunction(() => document.querySelector('button[data-download="workbook"]')?.textContent === 'Generating…');
         assert.deepEqual(
-          await page.locator('button[data-download]').evaluateAll((bs) => bs.map((b) => b.disabled)),
-          [true, true, true],
+          await page.locator('.import-scores button[data-download]').evaluateAll((bs) => bs.map((b) => b.disabled)),
+          [true, true, true, true, true],
         );
         await route.continue();
       });
@@ -187,6 +200,7 @@ describe('Excel workbooks', () => {
       assert.equal(await page.locator('input[name="import-conflicts"]').count(), 0);
       await page.locator('.workbook-table').scrollIntoViewIfNeeded();
       await screenshot(page, 'workbook-preview-errors');
+      await expectAccessible(page, 'Import Scores with a workbook preview with errors');
 
       // One sheet of several previews like a CSV sheet, for the subject chosen.
       await page.selectOption('#scores-sheet', 'French');
@@ -216,6 +230,7 @@ describe('Excel workbooks', () => {
       assert.ok(await page.locator('#import-commit').isEnabled());
       await page.locator('#import-commit').scrollIntoViewIfNeeded();
       await screenshot(page, 'workbook-preview');
+      await expectAccessible(page, 'Import Scores with a workbook preview');
 
       const commits = [];
       page.on('request', (req) => {

@@ -45,7 +45,11 @@ const OPERATIONS = [
   ['ListBackups', []],
   ['BackUpNow', []],
   ['RestoreBackup', ['2026-12-15 22-30-05 before promotion']],
+  ['SaveBackupCopy', []],
+  ['RestoreBackupFromFile', []],
 ];
+// The operations that open a file chooser first in browser mode.
+const PICKERS = new Set(['PickAndSaveImage', 'PickAndSaveStudentPhoto', 'RestoreBackupFromFile']);
 
 // A fetch that records each request and answers from a queue (default: 200 null).
 function fakeFetch() {
@@ -60,9 +64,27 @@ function fakeFetch() {
   return { fetch, requests, answers };
 }
 
-// A document whose file input answers click() with the given file, or with a cancel when file is null.
+// A document whose file input answers click() with the given file, or with a cancel when file is null;
+// the links it makes are kept with their clicks.
 function fakeDocument(file) {
   const inputs = [];
+  const links = [];
+  const makeLink = () => {
+    const link = {
+      clicks: 0,
+      appended: false,
+      removed: false,
+      click() {
+        assert.ok(this.appended && !this.removed, 'a link is clicked while in the page');
+        this.clicks += 1;
+      },
+      remove() {
+        this.removed = true;
+      },
+    };
+    links.push(link);
+    return link;
+  };
   const makeInput = () => {
     const listeners = {};
     const input = {
@@ -90,8 +112,13 @@ function fakeDocument(file) {
   };
   return {
     inputs,
-    createElement: (tag) => (assert.equal(tag, 'input'), makeInput()),
-    body: { append: () => {} },
+    links,
+    createElement: (tag) => (tag === 'a' ? makeLink() : (assert.equal(tag, 'input'), makeInput())),
+    body: {
+      append: (element) => {
+        element.appended = true;
+      },
+    },
     documentElement: { dataset: {} },
   };
 }
@@ -132,7 +159,7 @@ const answerFromHost = (data) => webviewListeners.forEach((fn) => fn({ data }));
 
 test('browser mode: each operation posts its arguments in order to its own path with the token', async () => {
   for (const [name, args] of OPERATIONS) {
-    if (name.startsWith('PickAndSave')) continue; // these open a file chooser first; tested below
+    if (PICKERS.has(name)) continue; // these open a file chooser first; tested below
     net.requests.length = 0;
     net.answers.push({ status: 200, body: JSON.stringify({ echo: name }) });
     assert.equal(typeof browser[name], 'function', name);
@@ -197,6 +224,17 @@ test('browser mode: a chosen image is uploaded, then the operation runs', async 
   assert.ok(pickDoc.inputs.every((input) => input.removed), 'the file inputs are taken away again');
   assert.equal(pickDoc.inputs[0].accept, 'image/png,image/jpeg,image/gif,.png,.jpg,.jpeg,.gif');
 
+  // A backup file is chosen among zips, uploaded, then restored.
+  net.requests.length = 0;
+  net.answers.push({ status: 200, body: 'null' }, { status: 200, body: 'null' });
+  assert.equal(await mod.RestoreBackupFromFile(), null);
+  assert.equal(pickDoc.inputs.at(-1).accept, '.zip,application/zip');
+  assert.deepEqual(
+    net.requests.map((r) => r.url),
+    ['/api/upload?name=my%20logo%20(1).png', '/api/call/RestoreBackupFromFile'],
+  );
+  assert.deepEqual(JSON.parse(net.requests[1].body), []);
+
   // A refused upload fails the pick, and the operation is not called.
   net.requests.length = 0;
   net.answers.push({ status: 400, body: JSON.stringify({ error: 'store upload: disk full' }) });
@@ -208,8 +246,42 @@ test('browser mode: a cancelled chooser gives "" without a request', async () =>
   net.requests.length = 0;
   assert.equal(await browser.PickAndSaveImage('logo'), '');
   assert.equal(await browser.PickAndSaveStudentPhoto('S1'), '');
+  assert.equal(await browser.RestoreBackupFromFile(), '');
   assert.deepEqual(net.requests, []);
-  assert.ok(doc.inputs.length === 2 && doc.inputs.every((input) => input.removed));
+  assert.ok(doc.inputs.length === 3 && doc.inputs.every((input) => input.removed));
+});
+
+test('browser mode: a saved export is downloaded by its base name with the token in the link', () => {
+  const cases = [
+    {
+      path: '/home/ama/.config/radaruv-ruro/exports/JHS 1 Order of Merit - 2025-2026 Term 1.pdf',
+      name: 'JHS 1 Order of Merit - 2025-2026 Term 1.pdf',
+      href: '/api/download/JHS%201%20Order%20of%20Merit%20-%202025-2026%20Term%201.pdf?token=t0k3n',
+    },
+    {
+      path: 'C:\\Users\\Ama\\AppData\\Roaming\\radaruv-ruro\\exports\\Ɛkua & Kofi #2?.csv',
+      name: 'Ɛkua & Kofi #2?.csv',
+      href: '/api/download/%C6%90kua%20%26%20Kofi%20%232%3F.csv?token=t0k3n',
+    },
+    { path: 'cards.zip', name: 'cards.zip', href: '/api/download/cards.zip?token=t0k3n' },
+    { path: 'D:/mixed\\exports/a..b.xlsx', name: 'a..b.xlsx', href: '/api/download/a..b.xlsx?token=t0k3n' },
+  ];
+  for (const c of cases) {
+    doc.links.length = 0;
+    assert.equal(browser.offerDownload(c.path), true, c.path);
+    assert.equal(doc.links.length, 1, c.path);
+    const [link] = doc.links;
+    assert.equal(link.href, c.href, c.path);
+    assert.equal(link.download, c.name, c.path);
+    assert.equal(link.clicks, 1, c.path);
+    assert.ok(link.removed, `${c.path}: the link is taken away again`);
+    assert.equal(browser.baseName(c.path), c.name);
+  }
+  assert.equal(browser.savedText('/x/exports/a.pdf'), 'Saved to /x/exports/a.pdf; your browser is downloading a copy.');
+  // No file name, no download.
+  doc.links.length = 0;
+  for (const path of ['', '/data/exports/', null, undefined]) assert.equal(browser.offerDownload(path), false, `${path}`);
+  assert.deepEqual(doc.links, []);
 });
 
 test('browser mode: notifyReady marks the page and tells the server the outcome', async () => {
@@ -364,4 +436,15 @@ test('windows window: a postMessage that throws fails the call; notifyReady post
     { event: 'ready', startupError: '' },
     { event: 'ready', startupError: 'no such table: settings' },
   ]);
+});
+
+test('desktop and windows window: a saved export is already where the user chose, so nothing is downloaded', () => {
+  posted.length = 0;
+  webviewPosted.length = 0;
+  for (const mod of [desktop, webview]) {
+    assert.equal(mod.offerDownload('C:\\Users\\Ama\\Documents\\cards.pdf'), false);
+    assert.equal(mod.savedText('/home/ama/cards.pdf'), 'Saved to /home/ama/cards.pdf');
+  }
+  assert.deepEqual(posted, []);
+  assert.deepEqual(webviewPosted, []);
 });

@@ -50,20 +50,53 @@ test('levelPill: a pill per level with its colour class, nothing for no level', 
   for (const [level, want] of cases) assert.equal(levelPill(level), want, String(level));
 });
 
-test('subtabRow marks only the active section', () => {
+// The tabs of a row, each as its attributes and caption.
+function tabsOf(html) {
+  return [...html.matchAll(/<button ([^>]*)>([^<]*)<\/button>/g)].map((m) => ({
+    ...Object.fromEntries([...m[1].matchAll(/([a-z-]+)="([^"]*)"/g)].map((a) => [a[1], a[2]])),
+    caption: m[2],
+  }));
+}
+
+test('subtabRow marks only the active section, as the one selected tab and the one keyboard stop', () => {
   const html = subtabRow(SETTINGS_SECTIONS, 'terms');
-  const pills = [...html.matchAll(/<button type="button" class="([^"]+)" data-section="([^"]+)">([^<]+)<\/button>/g)];
+  assert.match(html, /^<div class="subtabs" role="tablist" aria-label="Sections">/);
   assert.deepEqual(
-    pills.map((m) => [m[2], m[3], m[1]]),
+    tabsOf(html).map((t) => [t['data-section'], t.caption, t.class, t['aria-selected'], t.tabindex, t.role, t.id]),
     [
-      ['school', 'School', 'subtab'],
-      ['branding', 'Branding', 'subtab'],
-      ['grading', 'Grading', 'subtab'],
-      ['subjects', 'Subjects', 'subtab'],
-      ['classes', 'Classes', 'subtab'],
-      ['terms', 'Terms', 'subtab active'],
-      ['promotion', 'Promotion', 'subtab'],
-      ['backups', 'Backups', 'subtab'],
+      ['school', 'School', 'subtab', 'false', '-1', 'tab', 'tab-school'],
+      ['branding', 'Branding', 'subtab', 'false', '-1', 'tab', 'tab-branding'],
+      ['grading', 'Grading', 'subtab', 'false', '-1', 'tab', 'tab-grading'],
+      ['subjects', 'Subjects', 'subtab', 'false', '-1', 'tab', 'tab-subjects'],
+      ['classes', 'Classes', 'subtab', 'false', '-1', 'tab', 'tab-classes'],
+      ['terms', 'Terms', 'subtab active', 'true', '0', 'tab', 'tab-terms'],
+      ['promotion', 'Promotion', 'subtab', 'false', '-1', 'tab', 'tab-promotion'],
+      ['backups', 'Backups', 'subtab', 'false', '-1', 'tab', 'tab-backups'],
     ],
   );
+});
+
+test('subtabRow: a named list has its own label, name and tab ids; texts are escaped', () => {
+  const sections = [
+    { key: 'Kindergarten', caption: 'Kindergarten' },
+    { key: 'JHS', caption: 'JHS' },
+  ];
+  const html = subtabRow(sections, 'JHS', { label: 'School level', name: 'levels' });
+  assert.match(html, /^<div class="subtabs" role="tablist" aria-label="School level" data-tabs="levels">/);
+  assert.deepEqual(
+    tabsOf(html).map((t) => [t.id, t['aria-selected']]),
+    [
+      ['tab-levels-kindergarten', 'false'],
+      ['tab-levels-jhs', 'true'],
+    ],
+  );
+
+  const odd = subtabRow([{ key: 'a "b" <c>', caption: '<b>x</b>' }], '', { label: 'Q & "A"' });
+  assert.match(odd, /aria-label="Q &amp; &quot;A&quot;"/);
+  const [tab] = tabsOf(odd);
+  assert.equal(tab.id, 'tab-a-b-c-');
+  assert.equal(tab['data-section'], 'a &quot;b&quot; &lt;c&gt;');
+  assert.ok(odd.includes('>&lt;b&gt;x&lt;/b&gt;</button>'));
+  // With no active key nothing is selected and no tab is a keyboard stop.
+  assert.equal(tab.tabindex, '-1');
 });

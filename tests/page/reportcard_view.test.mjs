@@ -8,11 +8,13 @@ import { BridgeError } from '../../frontend/src/bridge.js';
 import {
   aggregateLines,
   attendanceLines,
+  cardCoreWarning,
   comparisonRows,
   legend,
   reportCardMarkup,
 } from '../../frontend/src/cardpreview.js';
 import { classExportsHint, exportStatus } from '../../frontend/src/views/reportcard.js';
+import { normalizeSettings } from '../../frontend/src/settings.js';
 import { cls, firstRunSettings, term } from './fixtures.mjs';
 
 const subject = (Subject, Total, extra = {}) => ({
@@ -241,4 +243,34 @@ test('the card: every outside text is escaped', () => {
   const card = markup(data, s, () => 'data:image/png;base64,"><script>');
   assert.doesNotMatch(card, /<img src=x|<script>|"q"/);
   assert.ok(card.split('&lt;img src=x onerror=alert(1)&gt; &amp; &quot;q&quot;').length > 12, 'each text is shown escaped');
+});
+
+test("the learner's sex and house show on the card, as on the printed one; unrecorded ones as dashes", () => {
+  const pairs = (data) =>
+    [...markup(data).matchAll(/<span class="rc-label">([^<]*)<\/span><span class="rc-value">([^<]*)<\/span>/g)]
+      .map((m) => [m[1], m[2]])
+      .filter(([label]) => ['Sex', 'Age', 'House/Section'].includes(label));
+  // Age is kept with the learner but printed nowhere.
+  const recorded = { ...summary().Student, Sex: 'M', Age: 13, HouseSection: 'Aggrey' };
+  assert.deepEqual(pairs(cardData('JHS', { Student: recorded })), [['Sex', 'M'], ['House/Section', 'Aggrey']]);
+  const none = { ...summary().Student, Sex: '', Age: 0, HouseSection: '' };
+  assert.deepEqual(pairs(cardData('JHS', { Student: none })), [['Sex', '—'], ['House/Section', '—']]);
+});
+
+test('a JHS card without a core subject says the aggregate counts the others; other levels never', () => {
+  const s = normalizeSettings({
+    ...settings(),
+    LevelSubjects: [
+      { Level: 'Primary', Subjects: ['English Language', 'Mathematics'], CoreSubjects: ['Mathematics'] },
+      { Level: 'JHS', Subjects: ['English Language', 'Mathematics', 'French'], CoreSubjects: ['English Language', 'Mathematics'] },
+    ],
+  });
+  const withSubjects = (level, names) => cardData(level, { Subjects: names.map((n) => subject(n, 70)) });
+  const cases = [
+    { data: withSubjects('JHS', ['English Language', 'Mathematics']), want: '' },
+    { data: withSubjects('JHS', ['English Language', 'French']), want: 'No Mathematics mark: the aggregate counts the other subjects only.' },
+    { data: withSubjects('Primary', ['English Language']), want: '' },
+    { data: withSubjects('jhs', ['French']), want: '' },
+  ];
+  for (const c of cases) assert.equal(cardCoreWarning(c.data, s), c.want, JSON.stringify(c.data.Summary.Subjects.map((x) => x.Subject)));
 });

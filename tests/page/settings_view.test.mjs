@@ -12,6 +12,7 @@ import {
   decimalValue,
   defaultSourceTerm,
   groupPreviewRows,
+  isPromotionLabel,
   levelEntry,
   promotionMappings,
   promotionOutcomeText,
@@ -22,16 +23,19 @@ import {
   restoreQuestion,
   rowFlag,
   setCore,
+  settingsProblem,
   shownAction,
   sizeText,
+  storedForm,
   targetChoices,
   termCreatedText,
   termCurrentText,
   termToCreate,
+  thirdTermNote,
   wholeValue,
 } from '../../frontend/src/views/settings_model.js';
 import { normalizeSettings } from '../../frontend/src/settings.js';
-import { cls, firstRunSettings } from './fixtures.mjs';
+import { cls, firstRunSettings, term } from './fixtures.mjs';
 
 test('number inputs: decimals and whole numbers as typed, 0 when empty or not a number', () => {
   const cases = [
@@ -136,6 +140,134 @@ test('term creation: year and label trimmed and required, dates as typed', () =>
   assert.ok(!('Key' in made.term), 'the service forms the key');
   assert.equal(termCreatedText(made.term), 'Term "2025-2026 Term 1" created.');
   assert.equal(termCurrentText('2025-2026 Term 1'), '"2025-2026 Term 1" is now the current term.');
+});
+
+test('a term already on file is refused in plain words, compared as the service keys it', () => {
+  const terms = [{ ...term, Key: '2025-2026 Term 1' }];
+  const fields = (AcademicYear, Label) => ({ AcademicYear, Label, VacationDate: '', ReopeningDate: '' });
+  assert.deepEqual(termToCreate(fields(' 2025-2026', 'Term 1 '), terms), {
+    error: 'Term 1 of 2025-2026 is already on file; choose it in the list instead.',
+  });
+  // Another label, another year, or another letter case is another term for the service.
+  for (const [year, label] of [
+    ['2025-2026', 'Term 2'],
+    ['2026-2027', 'Term 1'],
+    ['2025-2026', 'term 1'],
+  ]) {
+    assert.ok(termToCreate(fields(year, label), terms).term, `${year} ${label}`);
+  }
+});
+
+test('the promotion term is the one whose label holds "term 3"; a third term named otherwise is warned about', () => {
+  const warning = (label) => `"${label}" will not count as the promotion term. Name it "Term 3" if promotion follows it.`;
+  const cases = [
+    // label, counts as the promotion term, warned
+    ['Term 3', true, false],
+    ['TERM 3', true, false],
+    ['First term 3rd week', true, false],
+    ['Term 30', true, false],
+    ['Third Term', false, true],
+    ['3rd term', false, true],
+    ['Term three', false, true],
+    ['Term III', false, true],
+    ['term3', false, true],
+    ['Term-3', false, true],
+    ['Term  3', false, true],
+    ['Term 1', false, false],
+    ['Second Term', false, false],
+    ['Term 13', false, false],
+    ['', false, false],
+  ];
+  for (const [label, promotion, warned] of cases) {
+    assert.equal(isPromotionLabel(label), promotion, `${JSON.stringify(label)} promotion`);
+    assert.equal(thirdTermNote(label), warned ? warning(label) : '', `${JSON.stringify(label)} note`);
+  }
+  assert.equal(thirdTermNote('  Third Term '), warning('Third Term'), 'the label as it will be stored');
+});
+
+test('a save with a nameless or repeated class or subject is stopped with what to do', () => {
+  const withClasses = (...names) => ({ ...firstRunSettings(), Classes: names.map((n) => cls(n, 'JHS')) });
+  const withJhs = (...subjects) => {
+    const s = firstRunSettings();
+    s.LevelSubjects[2].Subjects = subjects;
+    return s;
+  };
+  const cases = [
+    ['no classes', firstRunSettings(), null],
+    ['distinct classes', withClasses('JHS 2A', 'JHS 2B'), null],
+    ['classes differing in letter case', withClasses('JHS 2B', 'jhs 2b'), null],
+    ['an empty class name', withClasses('JHS 2A', ''), { text: 'A class has no name; give it one or remove it.', section: 'classes' }],
+    ['a blank class name', withClasses('   '), { text: 'A class has no name; give it one or remove it.', section: 'classes' }],
+    [
+      'a class repeated',
+      withClasses('JHS 2B', 'Basic 4', 'JHS 2B'),
+      { text: 'Two classes are named "JHS 2B"; give each class its own name.', section: 'classes' },
+    ],
+    [
+      'a class repeated with a trailing space',
+      withClasses('JHS 2B', 'JHS 2B '),
+      { text: 'Two classes are named "JHS 2B"; give each class its own name.', section: 'classes' },
+    ],
+    ['subjects in two levels may share a name', withJhs('English Language', 'Mathematics'), null],
+    [
+      'an empty subject',
+      withJhs('English Language', ' '),
+      { text: 'A JHS subject has no name; give it one or remove it.', section: 'subjects', level: 'JHS' },
+    ],
+    [
+      'a subject repeated in a level',
+      withJhs('French', 'Mathematics', 'French'),
+      { text: 'Two JHS subjects are named "French"; give each subject its own name.', section: 'subjects', level: 'JHS' },
+    ],
+  ];
+  for (const [name, settings, want] of cases) assert.deepEqual(settingsProblem(settings), want, name);
+
+  // Two entries of one level are stored as one list: a name in both is a repeat.
+  const split = normalizeSettings({ LevelSubjects: [{ Level: 'Primary', Subjects: ['Music'] }, { Level: 'Primary', Subjects: ['Music'] }] });
+  assert.equal(settingsProblem(split).text, 'Two Primary subjects are named "Music"; give each subject its own name.');
+  // A class problem is said before a subject problem.
+  assert.equal(settingsProblem({ ...withJhs(''), Classes: [cls('', 'JHS')] }).section, 'classes');
+});
+
+test('unsaved edits: the form differs from the stored settings only where a save would store something else', () => {
+  // Stored: the first-run settings with one class and Social Studies as a second JHS core subject.
+  const stored = firstRunSettings();
+  stored.Classes = [cls('JHS 2B', 'JHS')];
+  stored.LevelSubjects[2].Subjects.push('Social Studies');
+  stored.LevelSubjects[2].CoreSubjects.push('Social Studies');
+  const edited = (change) => {
+    const s = normalizeSettings(structuredClone(stored));
+    change(s);
+    return s;
+  };
+  const same = [
+    ['nothing changed', () => {}],
+    ['core ticked off and on again, so listed in another order', (s) => (s.LevelSubjects[2].CoreSubjects = ['Social Studies', 'English Language'])],
+    ['a number typed as 40.0', (s) => (s.ClassScoreMax = decimalValue('40.0'))],
+    ['record keys in another order', (s) => (s.School = Object.fromEntries(Object.entries(s.School).reverse()))],
+    ['the working lists filled', (s) => Object.assign(s, { Subjects: ['x'], CoreSubjects: ['x'] })],
+  ];
+  for (const [name, change] of same) assert.equal(storedForm(edited(change)), storedForm(stored), name);
+
+  const changed = [
+    ['a logo chosen', (s) => (s.School.LogoPath = 'C:/data/assets/logo.png')],
+    ['a class signature chosen', (s) => (s.Classes[0].ClassTeacherSignaturePath = 'C:/data/assets/class-JHS_2B-signature.png')],
+    ['a school field typed', (s) => (s.School.Motto = 'Knowledge is light')],
+    ['a class added', (s) => s.Classes.push(cls('', 'JHS'))],
+    ['a band added', (s) => s.FixedBands.push({ MinScore: 80, MaxScore: 100, Grade: '1', Remark: 'Highest' })],
+    ['a subject made core', (s) => s.LevelSubjects[2].CoreSubjects.push('Mathematics')],
+    ['a subject removed', (s) => removeSubject(s.LevelSubjects[0], 1)],
+    ['the active system', (s) => (s.ActiveSystem = 'WAEC Stanine')],
+  ];
+  for (const [name, change] of changed) assert.notEqual(storedForm(edited(change)), storedForm(stored), name);
+
+  // The view adds an empty entry for a level that has none as it draws: nothing to save.
+  const noJhs = { ...firstRunSettings(), LevelSubjects: firstRunSettings().LevelSubjects.slice(0, 2) };
+  const drawn = normalizeSettings(structuredClone(noJhs));
+  levelEntry(drawn, 'JHS');
+  assert.equal(storedForm(drawn), storedForm(noJhs));
+  // A class stored without a level reads back as JHS: the same class.
+  assert.equal(storedForm({ Classes: [cls('Basic 4', '')] }), storedForm({ Classes: [cls('Basic 4', 'JHS')] }));
 });
 
 test('promotion reads statuses from the current term, else the first, else none', () => {

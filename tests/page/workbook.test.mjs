@@ -240,6 +240,8 @@ test('downloads: the operation for each button, then where the file went, a canc
     ['xlsx', ['DownloadScoreTemplate', 'JHS 2B', 'R.M.E.', 'xlsx'], 'template'],
     ['csv', ['DownloadScoreTemplate', 'JHS 2B', 'R.M.E.', 'csv'], 'template'],
     ['workbook', ['DownloadClassWorkbook', 'JHS 2B'], 'class workbook'],
+    ['classlist-xlsx', ['DownloadClassListTemplate', 'JHS 2B', 'xlsx'], 'class list'],
+    ['classlist-csv', ['DownloadClassListTemplate', 'JHS 2B', 'csv'], 'class list'],
   ];
   for (const [key, call, what] of buttons) {
     const answers = [

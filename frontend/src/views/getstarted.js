@@ -37,7 +37,7 @@ export class GetStartedView {
         <h2>Welcome to radaruv Ruro</h2>
         <p class="hint">Finish these steps to get your school fully set up. This screen goes away automatically once everything below is done.</p>
         <div class="progress-row">
-          <div class="progress-bar" role="progressbar" aria-valuemin="0" aria-valuemax="100" aria-valuenow="${percent}">
+          <div class="progress-bar" role="progressbar" aria-label="Set-up progress" aria-valuemin="0" aria-valuemax="100" aria-valuenow="${percent}">
             <div class="progress-fill${complete ? ' complete' : ''}" style="width: ${percent}%"></div>
           </div>
           <span class="progress-label">${percent}% complete</span>

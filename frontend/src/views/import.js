@@ -5,6 +5,7 @@
 // and rate a whole class's conduct, attitude and interest at once.
 
 import {
+  AddStudent,
   BulkSaveDisposition,
   CommitAttendanceImport,
   CurrentTerm,
@@ -16,6 +17,7 @@ import {
   GetStudentTermMeta,
   PreviewAttendanceImport,
   SaveStudentTermMeta,
+  UpdateStudentDetails,
 } from '../bridge.js';
 import { escapeHtml, textOrDash } from '../html.js';
 import { levelPill, optionList, subtabRow } from '../options.js';
@@ -29,13 +31,36 @@ import {
   coverage,
   dispositionOf,
   dispositionRecords,
-  errorNoteLines,
+  classLevel,
   localDateTime,
   metaToSave,
   needsSuggestions,
   resultCells,
+  rowErrorNote,
   withSuggestions,
 } from '../roster.js';
+import {
+  CLASS_LIST_ACCEPT,
+  DETAIL_FIELDS,
+  SEX_CHOICES,
+  classListCommitText,
+  classListCommittable,
+  classListPreviewMarkup,
+  classListUnreadable,
+  commitClassList,
+  coreWarning,
+  detailsOf,
+  detailsProblem,
+  formChanged,
+  levelCoreSubjects,
+  missingCore,
+  previewClassList,
+  readClassListFile,
+  learnerFacts,
+  studentToSave,
+} from '../learners.js';
+import { keepFocus } from '../focus.js';
+import { confirmLeave, watchUnsaved } from '../unsaved.js';
 import { normalizeSettings } from '../settings.js';
 import { GENERATING, SAVING, attachSubtabs, errorText, failStatus, importFailedStatus, okStatus, statusLine } from '../status.js';
 import { SCORE_FILE_ACCEPT } from '../files.js';
@@ -63,7 +88,9 @@ const NO_TERM = `
   </section>`;
 
 const CSV_ACCEPT = '.csv,text/csv';
-const FILE_ACCEPT = { scores: SCORE_FILE_ACCEPT, attendance: CSV_ACCEPT };
+const FILE_ACCEPT = { scores: SCORE_FILE_ACCEPT, attendance: CSV_ACCEPT, classlist: CLASS_LIST_ACCEPT };
+// The file fields' captions, which name the hidden inputs behind their buttons.
+const FILE_CAPTION = { scores: 'CSV or Excel File', attendance: 'CSV File', classlist: 'Class List (CSV or Excel)' };
 const chooseFirst = { text: 'Choose a CSV file first.', error: true };
 const unreadable = (reason) => ({ text: `Could not read that CSV: ${errorText(reason)}`, error: true });
 
@@ -83,12 +110,25 @@ const DISPOSITIONS = [
   { field: 'Attitude', choices: ATTITUDE_CHOICES },
   { field: 'Interest', choices: INTEREST_CHOICES },
 ];
+const META_FIELDS = ['DaysPresent', 'TotalSchoolDays', ...META_SELECTS.map((m) => m.field), ...META_REMARKS.map((m) => m.field)];
+const NEW_LEARNER_FIELDS = ['ID', ...DETAIL_FIELDS];
 const ROSTER_COLUMNS = 9;
+const CLASS_LIST_DOWNLOADS = ['classlist-xlsx', 'classlist-csv'];
+const UNSAVED = 'Unsaved changes';
 
-function rowErrorNote(errors) {
-  const lines = errorNoteLines(errors).map((line) => `<div>${escapeHtml(line)}</div>`);
-  return `<div class="note error row-errors" role="alert">${lines.join('')}</div>`;
+const sexOptions = (current) =>
+  SEX_CHOICES.map(
+    ({ value, caption }) => `<option value="${value}"${value === (current ?? '') ? ' selected' : ''}>${escapeHtml(caption)}</option>`,
+  ).join('');
+
+// Sex, age and house under the learner's name: columns of their own would squeeze the names.
+function learnerLine(student) {
+  const parts = learnerFacts(student);
+  return parts ? `<span class="learner-facts">${escapeHtml(parts)}</span>` : '';
 }
+
+// The "Unsaved changes" mark beside a save button; filled in place while the user edits.
+const unsavedMark = (key, dirty) => `<span class="unsaved-mark" data-unsaved="${key}">${dirty ? UNSAVED : ''}</span>`;
 
 export class ImportRosterView {
   constructor(root) {
@@ -122,13 +162,27 @@ export class ImportRosterView {
     this.editingStudentID = null;
     this.editingMeta = {};
     this.openedMeta = {};
+    // The learner's own details in the form (name, sex, age, house), as opened and as edited.
+    this.editingDetails = {};
+    this.openedDetails = {};
+    this.savingForm = false;
+    // The "+ Add learner" form's values while it is open, else null.
+    this.newLearner = null;
+    this.addingLearner = false;
     this.dispositionDrafts = new Map();
+    // The ratings as stored, to tell the class table's unsaved choices.
+    this.savedDrafts = new Map();
     this.dispositionStatus = null;
     this.savingDisposition = false;
 
+    // The chosen class list as readClassListFile gives it, and its preview.
+    this.classList = null;
+    this.classListPreview = null;
+    this.committingClassList = false;
+
     // The file fields live across redraws so they keep showing the chosen file.
-    this.fileInputs = { scores: null, attendance: null };
-    this.sheetReads = { scores: null, attendance: null };
+    this.fileInputs = { scores: null, attendance: null, classlist: null };
+    this.sheetReads = { scores: null, attendance: null, classlist: null };
     // Only the latest read of a class may fill the roster; an earlier answer arriving late is dropped.
     this.classReads = 0;
   }
@@ -151,19 +205,65 @@ export class ImportRosterView {
     const read = ++this.classReads;
     // Independent reads go out together: each is a round trip of its own.
     const [[roster, summary], history] = await Promise.all([readClass(this.selectedClass), GetImportHistory()]);
-    const drafts = await readDrafts(roster, summary);
+    const saved = await readDrafts(roster, summary);
     if (read !== this.classReads) return false;
-    Object.assign(this, { roster, classSummary: summary, history: history ?? [], dispositionDrafts: drafts });
+    Object.assign(this, { roster, classSummary: summary, history: history ?? [] });
+    this.takeDrafts(saved);
     return true;
   }
 
   async readRosterClass() {
     const read = ++this.classReads;
     const [roster, summary] = await readClass(this.selectedClass);
-    const drafts = await readDrafts(roster, summary);
+    const saved = await readDrafts(roster, summary);
     if (read !== this.classReads) return false;
-    Object.assign(this, { roster, classSummary: summary, dispositionDrafts: drafts });
+    Object.assign(this, { roster, classSummary: summary });
+    this.takeDrafts(saved);
     return true;
+  }
+
+  // The stored ratings become the table's choices, except the unsaved choices of this same class,
+  // which a re-read after an import must not drop.
+  takeDrafts(saved) {
+    const drafts = new Map(saved);
+    for (const [id, draft] of this.dispositionDrafts) {
+      if (saved.has(id) && this.draftChanged(id)) drafts.set(id, draft);
+    }
+    Object.assign(this, { savedDrafts: saved, dispositionDrafts: drafts });
+  }
+
+  // ---- Unsaved edits ----
+
+  draftChanged(id) {
+    const fields = DISPOSITIONS.map((d) => d.field);
+    return formChanged(dispositionOf(this.savedDrafts.get(id)), dispositionOf(this.dispositionDrafts.get(id)), fields);
+  }
+
+  formDirty() {
+    if (this.editingStudentID === null) return false;
+    return (
+      formChanged(this.openedDetails, this.editingDetails, DETAIL_FIELDS) ||
+      formChanged(this.openedMeta, this.editingMeta, META_FIELDS)
+    );
+  }
+
+  newLearnerDirty() {
+    return this.newLearner !== null && formChanged(detailsOf(null), this.newLearner, NEW_LEARNER_FIELDS);
+  }
+
+  tableDirty() {
+    return this.roster.some(({ Student }) => this.draftChanged(Student.ID));
+  }
+
+  // What a change of roster class drops.
+  classDirty() {
+    return this.formDirty() || this.newLearnerDirty() || this.tableDirty();
+  }
+
+  // Shows or clears each "Unsaved changes" mark without a redraw, which would take the focus away.
+  markUnsaved() {
+    const dirty = { form: this.formDirty(), learner: this.newLearnerDirty(), table: this.tableDirty() };
+    for (const mark of this.root.querySelectorAll('[data-unsaved]')) mark.textContent = dirty[mark.dataset.unsaved] ? UNSAVED : '';
   }
 
   // After a commit the data is stored; a failed re-read is reported without hiding that.
@@ -184,9 +284,10 @@ export class ImportRosterView {
 
   // The old sheet and its preview go at once, so a quick "Preview" or "Import" can never act on
   // them while the new file is still being read; the previews wait for the read instead.
-  // A score file is a CSV or a workbook (see readScoreFile); an attendance sheet is CSV text.
+  // A score file is a CSV or a workbook (see readScoreFile), as is a class list; an attendance sheet is CSV text.
   async chooseSheet(kind, file) {
-    const read = !file ? Promise.resolve(null) : kind === 'scores' ? readScoreFile(file) : file.text();
+    const readers = { scores: readScoreFile, classlist: readClassListFile, attendance: (f) => f.text() };
+    const read = file ? readers[kind](file) : Promise.resolve(null);
     const pending = read.catch(() => {});
     this.sheetReads[kind] = pending;
     this.setSheet(kind, null, file?.name ?? '');
@@ -195,7 +296,7 @@ export class ImportRosterView {
     try {
       sheet = await read;
     } catch (err) {
-      this.status = kind === 'scores' ? unreadableStatus(file.name, err) : unreadable(err);
+      this.status = kind === 'attendance' ? unreadable(err) : unreadableStatus(file.name, err);
     }
     if (this.sheetReads[kind] !== pending) return; // a newer choice took over
     this.setSheet(kind, sheet, file?.name ?? '');
@@ -204,6 +305,7 @@ export class ImportRosterView {
 
   setSheet(kind, sheet, name) {
     if (kind === 'scores') Object.assign(this, { scoreFile: sheet, preview: null, wholePreview: null });
+    else if (kind === 'classlist') Object.assign(this, { classList: sheet, classListPreview: null });
     else Object.assign(this, { attendanceCsvText: sheet, attendanceCsvFileName: name, attendancePreview: null });
   }
 
@@ -214,18 +316,22 @@ export class ImportRosterView {
     this.render();
   }
 
-  async download(key) {
+  async download(key, className) {
     if (this.downloading) return;
     this.downloading = key;
     this.render();
-    this.status = await downloadStatus(key, this.selectedImportClass, this.selectedSubject);
+    this.status = await downloadStatus(key, className, this.selectedSubject);
     this.downloading = null;
     this.render();
   }
 
   dropSheet(kind) {
     this.setSheet(kind, null, '');
-    if (this.fileInputs[kind]) this.fileInputs[kind].value = '';
+    const field = this.fileInputs[kind];
+    if (field) {
+      field.querySelector('input').value = '';
+      field.querySelector('.file-name').textContent = 'No file chosen';
+    }
   }
 
   async previewScores() {
@@ -269,13 +375,67 @@ export class ImportRosterView {
           : `Imported: ${outcome?.Inserted ?? 0} saved, ${outcome?.Skipped ?? 0} skipped.`,
       );
       this.dropSheet('scores');
-      if (this.selectedClass !== className) this.closeForm();
-      this.selectedClass = className;
       committed = true;
     } catch (err) {
       this.status = importFailedStatus(err);
     }
     this.committing = false;
+    if (committed) await this.showImportedClass(className);
+    this.render();
+  }
+
+  // The roster follows the class just imported, unless the user keeps unsaved edits of the class shown.
+  async showImportedClass(className) {
+    if (this.selectedClass !== className) {
+      this.render();
+      if (this.classDirty() && !(await confirmLeave('show the imported class in the roster'))) {
+        await this.refreshAfterCommit();
+        return;
+      }
+      this.closeForm();
+      this.newLearner = null;
+      this.selectedClass = className;
+    }
+    await this.refreshAfterCommit();
+  }
+
+  // ---- Class list ----
+
+  async previewClassListFile() {
+    await this.sheetReads.classlist;
+    const source = this.classList;
+    if (source === null) {
+      this.status = { text: 'Choose a class list file first.', error: true };
+    } else {
+      try {
+        const preview = await previewClassList(source, this.selectedClass);
+        if (this.classList !== source) return;
+        this.classListPreview = preview;
+        this.status = okStatus(`Previewed ${source.name}.`);
+      } catch (err) {
+        if (this.classList !== source) return;
+        this.classListPreview = null;
+        this.status = classListUnreadable(source.name, err);
+      }
+    }
+    this.render();
+  }
+
+  async commitClassListFile() {
+    const source = this.classList;
+    if (this.committingClassList || source === null || !classListCommittable(this.classListPreview)) return;
+    const className = this.selectedClass;
+    this.committingClassList = true;
+    this.render();
+    let committed = false;
+    try {
+      this.status = okStatus(classListCommitText(await commitClassList(source, className), className));
+      this.dropSheet('classlist');
+      committed = true;
+    } catch (err) {
+      this.status = importFailedStatus(err);
+    }
+    this.committingClassList = false;
     if (committed) await this.refreshAfterCommit();
     this.render();
   }
@@ -318,13 +478,21 @@ export class ImportRosterView {
 
   // ---- Roster and the learner form ----
 
-  async chooseRosterClass(className) {
+  // selectorId: the class selector the choice came from, which keeps the focus when the user stays.
+  async chooseRosterClass(className, selectorId) {
+    if (className === this.selectedClass) return;
+    if (this.classDirty() && !(await confirmLeave('switch to another class'))) {
+      this.render(); // the selector goes back to the class whose edits stay
+      if (selectorId) this.root.querySelector(`#${selectorId}`)?.focus();
+      return;
+    }
     this.selectedClass = className;
     this.closeForm();
+    Object.assign(this, { newLearner: null, classListPreview: null });
     try {
       if (!(await this.readRosterClass())) return;
     } catch (err) {
-      Object.assign(this, { roster: [], classSummary: [], dispositionDrafts: new Map() });
+      Object.assign(this, { roster: [], classSummary: [], dispositionDrafts: new Map(), savedDrafts: new Map() });
       this.status = failStatus('load the roster', err);
     }
     this.render();
@@ -334,10 +502,14 @@ export class ImportRosterView {
     this.editingStudentID = null;
     this.editingMeta = {};
     this.openedMeta = {};
+    this.editingDetails = {};
+    this.openedDetails = {};
   }
 
   async toggleForm(studentId) {
-    if (this.editingStudentID === studentId) {
+    const closing = this.editingStudentID === studentId;
+    if (this.formDirty() && !(await confirmLeave(closing ? "close this learner's form" : 'open another learner'))) return;
+    if (closing) {
       this.closeForm();
       this.render();
       return;
@@ -357,34 +529,102 @@ export class ImportRosterView {
         // A learner without results yet has no suggestions; the fields stay empty.
       }
     }
+    const details = detailsOf(this.roster.find((entry) => entry.Student.ID === studentId)?.Student);
     this.editingStudentID = studentId;
-    this.editingMeta = { ...meta };
-    this.openedMeta = { ...meta };
+    Object.assign(this, { editingMeta: { ...meta }, openedMeta: { ...meta } });
+    Object.assign(this, { editingDetails: { ...details }, openedDetails: { ...details } });
     this.render();
     this.root.querySelector('.meta-form-row')?.scrollIntoView?.({ block: 'nearest' });
   }
 
+  // The learner's own details go first (only when changed), then the term record.
+  // A refused save keeps the form open with the user's edits.
   async saveForm() {
     const studentId = this.editingStudentID;
-    if (studentId === null) return;
-    const saved = metaToSave(studentId, this.editingMeta);
-    try {
-      await SaveStudentTermMeta(saved);
-    } catch (err) {
-      this.status = failStatus('save', err);
-      this.editingMeta = { ...this.openedMeta };
+    if (studentId === null || this.savingForm) return;
+    const problem = detailsProblem(this.editingDetails);
+    if (problem) {
+      this.status = { text: problem, error: true };
       this.render();
       return;
     }
+    const entry = this.roster.find((e) => e.Student.ID === studentId);
+    const student = studentToSave(this.editingDetails, entry?.Student.Class ?? this.selectedClass, entry?.Student.PhotoPath);
+    const saved = metaToSave(studentId, this.editingMeta);
+    this.savingForm = true;
+    this.render();
+    try {
+      if (formChanged(this.openedDetails, this.editingDetails, DETAIL_FIELDS)) {
+        await UpdateStudentDetails(student);
+        if (entry) entry.Student = { ...entry.Student, ...student };
+        this.openedDetails = detailsOf(student);
+      }
+      await SaveStudentTermMeta(saved);
+    } catch (err) {
+      this.savingForm = false;
+      this.status = failStatus('save', err);
+      this.render();
+      return;
+    }
+    this.savingForm = false;
     this.status = okStatus(`Saved details for ${studentId}.`);
     // The class table follows, so its "Save All" does not put back the ratings just replaced.
     this.dispositionDrafts.set(studentId, dispositionOf(saved));
+    this.savedDrafts.set(studentId, dispositionOf(saved));
     this.closeForm();
     try {
       this.classSummary = (await GetClassSummary(this.selectedClass)) ?? [];
     } catch (err) {
       this.status = { text: `${this.status.text} Could not load the results: ${errorText(err)}`, error: true };
     }
+    this.render();
+  }
+
+  // ---- Adding a learner by hand ----
+
+  async toggleNewLearner() {
+    if (this.newLearner === null) {
+      this.openNewLearner();
+      return;
+    }
+    if (this.newLearnerDirty() && !(await confirmLeave('drop the new learner'))) return;
+    this.newLearner = null;
+    this.render();
+    this.root.querySelector('#add-learner')?.focus();
+  }
+
+  // Opens the new learner's form on the roster, whichever sub-tab asked for it.
+  openNewLearner() {
+    this.newLearner ??= detailsOf(null);
+    this.activeSection = 'roster';
+    this.render();
+    this.root.querySelector('#new-ID')?.focus();
+  }
+
+  async addLearner() {
+    const form = this.newLearner;
+    if (form === null || this.addingLearner) return;
+    const problem = detailsProblem(form, true);
+    if (problem) {
+      this.status = { text: problem, error: true };
+      this.render();
+      return;
+    }
+    const className = this.selectedClass;
+    const student = studentToSave(form, className);
+    this.addingLearner = true;
+    this.render();
+    let added = false;
+    try {
+      await AddStudent(student);
+      this.status = okStatus(`Added ${student.Name} (${student.ID}) to ${className}.`);
+      this.newLearner = null;
+      added = true;
+    } catch (err) {
+      this.status = failStatus('add the learner', err);
+    }
+    this.addingLearner = false;
+    if (added) await this.refreshAfterCommit();
     this.render();
   }
 
@@ -398,6 +638,7 @@ export class ImportRosterView {
     try {
       const count = await BulkSaveDisposition(records);
       this.dispositionStatus = okStatus(`Saved for ${count} student(s).`);
+      for (const { StudentID, ...draft } of records) this.savedDrafts.set(StudentID, draft);
     } catch (err) {
       this.dispositionStatus = failStatus('save', err);
     }
@@ -408,6 +649,13 @@ export class ImportRosterView {
   // ---- Drawing ----
 
   render() {
+    keepFocus(this.root, () => this.draw());
+    // Registered again on each draw: a left dialog elsewhere clears every registration.
+    this.unwatch?.();
+    this.unwatch = watchUnsaved(this.root, () => this.classDirty());
+  }
+
+  draw() {
     if (!this.hasCurrentTerm) {
       this.root.innerHTML = NO_TERM;
       return;
@@ -418,9 +666,10 @@ export class ImportRosterView {
       ${this.scoresPanel()}
       ${this.historyPanel()}
       ${this.attendancePanel()}
+      ${this.classListPanel()}
       ${this.rosterPanel()}
       ${this.dispositionPanel()}`;
-    for (const kind of ['scores', 'attendance']) {
+    for (const kind of ['scores', 'attendance', 'classlist']) {
       this.root.querySelector(`[data-file-slot="${kind}"]`).replaceWith(this.fileInput(kind));
     }
     for (const [key, top] of scrolled) {
@@ -435,17 +684,24 @@ export class ImportRosterView {
     return `<section class="panel tab-section ${extraClass}${active}" data-section="${key}">${body}</section>`;
   }
 
+  // The file field: its input lives across redraws so it keeps the chosen file, and shows as
+  // a button with the file's name beside it.
   fileInput(kind) {
-    let input = this.fileInputs[kind];
-    if (!input) {
-      input = this.root.ownerDocument.createElement('input');
-      input.type = 'file';
-      input.accept = FILE_ACCEPT[kind];
-      input.id = `${kind}-file`;
-      input.addEventListener('change', () => this.chooseSheet(kind, input.files?.[0] ?? null));
-      this.fileInputs[kind] = input;
+    let field = this.fileInputs[kind];
+    if (!field) {
+      const doc = this.root.ownerDocument;
+      field = doc.createElement('span');
+      field.className = 'file-field';
+      field.innerHTML = `<label class="button file-button"><input type="file" class="visually-hidden" id="${kind}-file" accept="${FILE_ACCEPT[kind]}" aria-label="${escapeHtml(FILE_CAPTION[kind])}">Choose file…</label><span class="file-name">No file chosen</span>`;
+      const input = field.querySelector('input');
+      input.addEventListener('change', () => {
+        const file = input.files?.[0] ?? null;
+        field.querySelector('.file-name').textContent = file?.name ?? 'No file chosen';
+        this.chooseSheet(kind, file);
+      });
+      this.fileInputs[kind] = field;
     }
-    return input;
+    return field;
   }
 
   classSelect(id, current) {
@@ -470,7 +726,7 @@ export class ImportRosterView {
         <div class="field"><label for="scores-file">CSV or Excel File</label><span data-file-slot="scores"></span></div>
         ${this.sheetField()}
       </div>
-      ${this.downloadButtons(noClass, subjects.length === 0)}
+      ${this.downloadButtons(DOWNLOADS, this.selectedImportClass, noClass, subjects.length === 0)}
       <div class="actions preview-row">
         <button type="button" id="import-preview"${noClass ? ' disabled' : ''}>Preview</button>
         ${this.preview ? this.scorePreviewDisplay() : ''}
@@ -481,11 +737,11 @@ export class ImportRosterView {
     );
   }
 
-  // The templates for the chosen class and subject; busy captions while one is made.
-  downloadButtons(noClass, noSubject) {
-    const buttons = DOWNLOADS.map(({ key, caption, needsSubject }) => {
+  // The templates for the chosen class (and subject); busy captions while one is made.
+  downloadButtons(downloads, className, noClass, noSubject) {
+    const buttons = downloads.map(({ key, caption, needsSubject }) => {
       const off = noClass || (needsSubject && noSubject) || this.downloading !== null;
-      return `<button type="button" class="small" data-download="${key}"${off ? ' disabled' : ''}>${this.downloading === key ? GENERATING : caption}</button>`;
+      return `<button type="button" class="small" data-download="${key}" data-download-class="${escapeHtml(className)}"${off ? ' disabled' : ''}>${this.downloading === key ? GENERATING : caption}</button>`;
     }).join('');
     return `<div class="actions template-row"><span class="template-label">Templates to fill in:</span>${buttons}</div>`;
   }
@@ -578,7 +834,11 @@ export class ImportRosterView {
 
   attendancePreviewDisplay() {
     const errors = this.attendancePreview.ParseErrors ?? [];
-    if (errors.length > 0) return rowErrorNote(errors);
+    // Learners the service does not know yet can be added by hand from here.
+    const unknown = errors.some((e) => e.includes('add them to the roster'));
+    if (errors.length > 0) {
+      return `${rowErrorNote(errors)}${unknown ? '<button type="button" id="attendance-add-learner">+ Add learner</button>' : ''}`;
+    }
     const valid = this.attendancePreview.ValidCount;
     const button =
       valid > 0 && this.attendanceCsvText !== null
@@ -587,11 +847,38 @@ export class ImportRosterView {
     return `<span class="badge">${escapeHtml(valid)} ready</span>${button}`;
   }
 
+  classListPanel() {
+    const noClass = this.settings.Classes.length === 0;
+    const preview = this.classListPreview;
+    const importButton = classListCommittable(preview)
+      ? ` <button type="button" class="primary" id="classlist-commit"${this.committingClassList ? ' disabled' : ''}>Enrol ${escapeHtml(preview.NewCount + (preview.UpdateCount ?? 0))} learner(s)</button>`
+      : '';
+    const downloads = DOWNLOADS.filter((d) => CLASS_LIST_DOWNLOADS.includes(d.key));
+    return this.section(
+      'classlist',
+      'import-classlist',
+      `
+      <h2>Import Class List</h2>
+      <p class="hint">Enrol a class before any marks exist: upload a CSV or Excel sheet with columns StudentID, StudentName, Sex, Age, HouseSection. Learners already in the class are updated; a blank cell keeps what is on file.</p>
+      <div class="field-grid">
+        <div class="field"><label for="classlist-class">Class</label>${this.classSelect('classlist-class', this.selectedClass)}</div>
+        <div class="field"><label for="classlist-file">${FILE_CAPTION.classlist}</label><span data-file-slot="classlist"></span></div>
+      </div>
+      ${this.downloadButtons(downloads, this.selectedClass, noClass, false)}
+      <div class="actions preview-row">
+        <button type="button" id="classlist-preview"${noClass ? ' disabled' : ''}>Preview</button>
+        ${preview ? `${classListPreviewMarkup(preview)}${importButton}` : ''}
+      </div>
+      ${statusLine(this.status)}`,
+    );
+  }
+
   rosterPanel() {
     const body =
       this.roster.length === 0
-        ? '<p class="hint roster-empty">No students in this class yet - they appear here automatically after their first score import.</p>'
+        ? '<p class="hint roster-empty">No students in this class yet - they appear here automatically after their first score import, a class list, or "+ Add learner".</p>'
         : this.rosterTable();
+    const noClass = this.settings.Classes.length === 0;
     return this.section(
       'roster',
       'import-roster',
@@ -601,6 +888,8 @@ export class ImportRosterView {
       <div class="field-grid">
         <div class="field"><label for="roster-class">Class</label>${this.classSelect('roster-class', this.selectedClass)}</div>
       </div>
+      <div class="actions"><button type="button" id="add-learner"${noClass ? ' disabled' : ''} aria-expanded="${this.newLearner !== null}">+ Add learner</button></div>
+      ${this.newLearner !== null ? this.newLearnerForm() : ''}
       ${body}
       ${statusLine(this.status)}`,
     );
@@ -608,6 +897,8 @@ export class ImportRosterView {
 
   rosterTable() {
     const subjects = classSubjects(this.settings, this.selectedClass);
+    const level = classLevel(this.settings, this.selectedClass);
+    const core = level === 'JHS' ? levelCoreSubjects(this.settings, level) : [];
     const summaries = new Map(this.classSummary.map((s) => [s.Student?.ID, s]));
     let gaps = false;
     const rows = this.roster
@@ -618,24 +909,53 @@ export class ImportRosterView {
         const missing = covered.missing.length
           ? ` <span class="coverage-missing">(${escapeHtml(covered.missing.join(', '))})</span>`
           : '';
+        // Only a learner with some marks has an aggregate to warn about.
+        const warning = ImportedSubjects?.length ? coreWarning(missingCore(core, ImportedSubjects)) : '';
         const cells = resultCells(summaries.get(Student.ID));
         return `
         <tr data-student="${escapeHtml(Student.ID)}"${open ? ' class="editing"' : ''}>
-          <td class="name-cell">${escapeHtml(Student.Name)}</td>
+          <td class="name-cell">${escapeHtml(Student.Name)}${learnerLine(Student)}</td>
           <td class="id-cell">${escapeHtml(Student.ID)}</td>
-          <td class="coverage-cell"><span class="coverage-count">${escapeHtml(covered.text)}</span>${missing}</td>
+          <td class="coverage-cell"><span class="coverage-count">${escapeHtml(covered.text)}</span>${missing}${
+            warning ? `<div class="core-warning">${escapeHtml(warning)}</div>` : ''
+          }</td>
           <td class="num">${escapeHtml(cells.total)}</td>
           <td class="num">${escapeHtml(cells.average)}</td>
           <td class="num">${escapeHtml(cells.position)}</td>
           <td>${escapeHtml(cells.grade)}</td>
           <td class="num">${escapeHtml(cells.aggregate)}</td>
-          <td class="edit-cell"><button type="button" class="link" data-edit="${escapeHtml(Student.ID)}">${open ? 'Close' : 'Edit'}</button></td>
+          <td class="edit-cell"><button type="button" class="link" data-edit="${escapeHtml(Student.ID)}" aria-expanded="${open}" aria-label="${open ? 'Close' : 'Edit'} ${escapeHtml(Student.Name)}">${open ? 'Close' : 'Edit'}</button></td>
         </tr>${open ? this.formRow() : ''}`;
       })
       .join('');
-    return `<div class="table-scroll" data-scroll="roster"><table class="roster-table${gaps ? ' roster-table--gaps' : ''}">
-      <thead><tr><th>Student</th><th>ID</th><th>Subjects covered</th><th class="num">Total</th><th class="num">Average</th><th class="num">Position</th><th>Grade</th><th class="num">Aggregate</th><th></th></tr></thead>
+    return `<div class="table-page"><table class="roster-table${gaps ? ' roster-table--gaps' : ''}">
+      <thead><tr><th>Student</th><th>ID</th><th>Subjects covered</th><th class="num">Total</th><th class="num">Average</th><th class="num">Position</th><th>Grade</th><th class="num">Aggregate</th><th><span class="visually-hidden">Actions</span></th></tr></thead>
       <tbody>${rows}</tbody></table></div>`;
+  }
+
+  // Name, sex, age and house fields for the learner form (prefix "meta") or the new learner's (prefix "new").
+  detailFields(prefix, values, withId) {
+    const text = (field, caption, extra = '') =>
+      `<div class="field"><label for="${prefix}-${field}">${caption}</label><input type="text" id="${prefix}-${field}" data-detail="${field}" value="${escapeHtml(values[field] ?? '')}"${extra}></div>`;
+    return `
+      ${withId ? text('ID', 'Student ID', ' autocomplete="off"') : ''}
+      ${text('Name', 'Name', ' autocomplete="off"')}
+      <div class="field"><label for="${prefix}-Sex">Sex</label><select id="${prefix}-Sex" data-detail="Sex">${sexOptions(values.Sex)}</select></div>
+      ${text('Age', 'Age', ' inputmode="numeric" maxlength="2"')}
+      ${text('HouseSection', 'House/Section', ' maxlength="60"')}`;
+  }
+
+  newLearnerForm() {
+    return `
+      <div class="note new-learner" role="group" aria-labelledby="new-learner-title">
+        <h3 id="new-learner-title">New learner in ${escapeHtml(this.selectedClass)}</h3>
+        <div class="field-grid">${this.detailFields('new', this.newLearner, true)}</div>
+        <div class="actions">
+          <button type="button" class="primary" id="new-learner-save"${this.addingLearner ? ' disabled' : ''}>${this.addingLearner ? SAVING : 'Add'}</button>
+          <button type="button" id="new-learner-cancel">Cancel</button>
+          ${unsavedMark('learner', this.newLearnerDirty())}
+        </div>
+      </div>`;
   }
 
   formRow() {
@@ -654,12 +974,16 @@ export class ImportRosterView {
         <tr class="meta-form-row"><td colspan="${ROSTER_COLUMNS}">
           <div class="note meta-form">
             <div class="field-grid">
+              ${this.detailFields('meta', this.editingDetails, false)}
               ${number('DaysPresent', 'meta-DaysPresent', 'Days Present')}
               ${number('TotalSchoolDays', 'meta-TotalSchoolDays', 'Total School Days')}
               ${selects}
               ${remarks}
             </div>
-            <div class="actions"><button type="button" class="primary" id="meta-save">Save</button></div>
+            <div class="actions">
+              <button type="button" class="primary" id="meta-save"${this.savingForm ? ' disabled' : ''}>${this.savingForm ? SAVING : 'Save'}</button>
+              ${unsavedMark('form', this.formDirty())}
+            </div>
           </div>
         </td></tr>`;
   }
@@ -679,7 +1003,7 @@ export class ImportRosterView {
     const body =
       this.roster.length === 0
         ? '<p class="hint">No students in this class yet.</p>'
-        : `<div class="table-scroll" data-scroll="disposition"><table class="disposition-table">
+        : `<div class="table-page"><table class="disposition-table">
             <thead><tr><th>Student</th><th>Conduct</th><th>Attitude</th><th>Interest</th></tr></thead>
             <tbody></tbody></table></div>`;
     // Filled by attach() once the table nears the screen.
@@ -692,7 +1016,7 @@ export class ImportRosterView {
       <h2>Conduct, Attitude &amp; Interest</h2>
       <p class="hint">Pick a value for each student in "${escapeHtml(shownClass)}" (see the Class selector above to switch class), then save the whole list at once. Existing attendance, remarks, and promotion status are left untouched.</p>
       ${body}
-      <div class="actions"><button type="button" class="primary" id="disposition-save"${disabled}>${this.savingDisposition ? SAVING : 'Save All'}</button></div>
+      <div class="actions"><button type="button" class="primary" id="disposition-save"${disabled}>${this.savingDisposition ? SAVING : 'Save All'}</button>${unsavedMark('table', this.tableDirty())}</div>
       ${statusLine(this.dispositionStatus)}`,
     );
   }
@@ -716,7 +1040,7 @@ export class ImportRosterView {
     });
     on('#scores-sheet', 'change', (e) => this.chooseWorkbookSheet(e.target.value));
     for (const button of root.querySelectorAll('button[data-download]')) {
-      button.addEventListener('click', () => this.download(button.dataset.download));
+      button.addEventListener('click', () => this.download(button.dataset.download, button.dataset.downloadClass));
     }
     on('#import-preview', 'click', () => this.previewScores());
     on('#import-commit', 'click', () => this.commitScores());
@@ -728,15 +1052,31 @@ export class ImportRosterView {
 
     on('#attendance-preview', 'click', () => this.previewAttendance());
     on('#attendance-commit', 'click', () => this.commitAttendance());
+    on('#attendance-add-learner', 'click', () => this.openNewLearner());
 
-    on('#roster-class', 'change', (e) => this.chooseRosterClass(e.target.value));
+    on('#classlist-class', 'change', (e) => this.chooseRosterClass(e.target.value, e.target.id));
+    on('#classlist-preview', 'click', () => this.previewClassListFile());
+    on('#classlist-commit', 'click', () => this.commitClassListFile());
+
+    on('#roster-class', 'change', (e) => this.chooseRosterClass(e.target.value, e.target.id));
+    on('#add-learner', 'click', () => this.toggleNewLearner());
+    on('#new-learner-cancel', 'click', () => this.toggleNewLearner());
+    on('#new-learner-save', 'click', () => this.addLearner());
     for (const button of root.querySelectorAll('button[data-edit]')) {
       button.addEventListener('click', () => this.toggleForm(button.dataset.edit));
     }
-    for (const input of root.querySelectorAll('.meta-form [data-meta]')) {
-      input.addEventListener(input.tagName === 'SELECT' ? 'change' : 'input', () => {
-        this.editingMeta[input.dataset.meta] = input.value;
-      });
+    const edits = [
+      ['.meta-form [data-meta]', (input) => (this.editingMeta[input.dataset.meta] = input.value)],
+      ['.meta-form [data-detail]', (input) => (this.editingDetails[input.dataset.detail] = input.value)],
+      ['.new-learner [data-detail]', (input) => (this.newLearner[input.dataset.detail] = input.value)],
+    ];
+    for (const [selector, keep] of edits) {
+      for (const input of root.querySelectorAll(selector)) {
+        input.addEventListener(input.tagName === 'SELECT' ? 'change' : 'input', () => {
+          keep(input);
+          this.markUnsaved();
+        });
+      }
     }
     on('#meta-save', 'click', () => this.saveForm());
 
@@ -755,6 +1095,7 @@ export class ImportRosterView {
           const draft = {};
           for (const select of row.querySelectorAll('select[data-disposition]')) draft[select.dataset.disposition] = select.value;
           this.dispositionDrafts.set(row.dataset.student, draft);
+          this.markUnsaved();
         });
       }
     };

@@ -13,8 +13,10 @@ import {
   GetRoster,
   GetSettings,
   PickAndSaveStudentPhoto,
+  savedText,
 } from '../bridge.js';
-import { cardImagePaths, reportCardMarkup } from '../cardpreview.js';
+import { cardCoreWarning, cardImagePaths, reportCardMarkup } from '../cardpreview.js';
+import { keepFocus } from '../focus.js';
 import { escapeHtml } from '../html.js';
 import { levelPill } from '../options.js';
 import { normalizeSettings } from '../settings.js';
@@ -34,7 +36,7 @@ const CLASS_EXPORTS = [
 export async function exportStatus(generate) {
   try {
     const path = await generate();
-    return path ? okStatus(`Saved to ${path}`) : okStatus('Cancelled.');
+    return path ? okStatus(savedText(path)) : okStatus('Cancelled.');
   } catch (err) {
     return failStatus('generate', err);
   }
@@ -157,7 +159,17 @@ export class ReportCardView {
     this.render();
   }
 
+  // Said beside the card, not on it: the printed card stays as the school hands it out.
+  coreNote() {
+    const warning = this.data ? cardCoreWarning(this.data, this.settings) : '';
+    return warning ? `<p class="note core-warning rc-core-warning">${escapeHtml(warning)}</p>` : '';
+  }
+
   render() {
+    keepFocus(this.root, () => this.draw());
+  }
+
+  draw() {
     if (!this.hasCurrentTerm) {
       this.root.innerHTML = `
         <section class="panel">
@@ -214,6 +226,7 @@ export class ReportCardView {
       </section>
       ${rosterEmpty ? '<p class="hint">No students in this class yet.</p>' : ''}
       ${this.error ? `<p class="note error">${escapeHtml(this.error)}</p>` : ''}
+      ${this.coreNote()}
       ${this.data ? reportCardMarkup(this.data, this.settings, (path) => this.imageCache.get(path), new Date()) : ''}`;
 
     this.root.querySelector('#rc-class').addEventListener('change', (e) => this.changeClass(e.target.value));

@@ -14,17 +14,23 @@ import {
   PickAndSaveImage,
   PreviewPromotion,
   RestoreBackup,
+  RestoreBackupFromFile,
+  SaveBackupCopy,
   SaveSettings,
   SetCurrentTerm,
   fillImageCache,
+  savedText,
 } from '../bridge.js';
+import { keepFocus } from '../focus.js';
 import { escapeHtml, textOrDash } from '../html.js';
 import { GRADING_SYSTEMS, LEVELS, SETTINGS_SECTIONS, levelPill, optionList, subtabRow } from '../options.js';
 import { normalizeSettings } from '../settings.js';
 import { updateSidebar } from '../shell.js';
-import { attachSubtabs, failStatus, okStatus, statusLine } from '../status.js';
+import { SAVING, attachSubtabs, failStatus, okStatus, showSection, statusLine } from '../status.js';
+import { confirmLeave, watchUnsaved } from '../unsaved.js';
 import {
   BACKING_UP,
+  FILE_RESTORE_QUESTION,
   PROMOTION_ACTIONS,
   RESTORING,
   addScoreBand,
@@ -43,15 +49,20 @@ import {
   removeSubject,
   renameSubject,
   restoreQuestion,
+  RESTORED_FROM_FILE,
   RESTORED_KEY,
   restoredText,
   rowFlag,
   setCore,
+  settingsProblem,
   shownAction,
+  storedForm,
   targetChoices,
   termCreatedText,
   termCurrentText,
   termToCreate,
+  thirdTermNote,
+  UNSAVED_CHANGES,
   wholeValue,
 } from './settings_model.js';
 
@@ -78,6 +89,9 @@ const SCORE_BAND_TABLES = [
   },
   { list: 'NaCCABands', heading: 'NaCCA Competency Levels', note: '' },
 ];
+
+// The names of the band fields, for their inputs, which the table's columns head.
+const BAND_CAPTIONS = { MinScore: 'Min', MaxScore: 'Max', Grade: 'Grade', Remark: 'Remark', CumPercent: 'Cumulative %' };
 
 const TERM_FIELDS = [
   ['AcademicYear', 'Academic Year', '2025-2026'],
@@ -106,6 +120,9 @@ export class SettingsView {
     this.promotionOverrides = new Map();
     this.promotionStatus = null;
     this.imageCache = new Map();
+    // The settings as last read or saved (storedForm): the form differs from them while edits are unsaved.
+    this.stored = storedForm(null);
+    this.wasChanged = false;
     // The four fields of the term being created; kept so a redraw does not wipe them.
     this.newTerm = emptyNewTerm();
     // Image slots whose pick is running: a school field name, or the ClassInfo itself.
@@ -120,6 +137,9 @@ export class SettingsView {
     // The Name of the backup whose restore waits for confirmation.
     this.restoreCandidate = null;
     this.backingUp = false;
+    this.savingCopy = false;
+    // True while a restore from a file waits for confirmation.
+    this.fileRestoreAsked = false;
     this.restoring = false;
     // A restore reloads the page; its outcome is said once the Backups section is drawn again.
     const restored = globalThis.sessionStorage?.getItem(RESTORED_KEY);
@@ -135,8 +155,23 @@ export class SettingsView {
     this.terms = terms ?? [];
     this.currentTermKey = current?.Key || null;
     this.promotionSourceTermKey = defaultSourceTerm(this.terms, this.currentTermKey);
+    this.stored = storedForm(this.settings);
     await this.readImages();
     this.render();
+    this.watch();
+    // Fields write into settings as they change; the save bar then tells whether anything is unsaved.
+    for (const event of ['input', 'change']) this.root.addEventListener(event, () => this.syncUnsaved());
+  }
+
+  // (Re)registers the unsaved check: a question answered "leave" drops every check.
+  watch() {
+    this.unwatch?.();
+    this.unwatch = watchUnsaved(this.root, () => this.changed());
+  }
+
+  /** True while the form holds edits that are not stored (an image chosen counts). */
+  changed() {
+    return storedForm(this.settings) !== this.stored;
   }
 
   imagePaths() {
@@ -160,7 +195,13 @@ export class SettingsView {
 
   // ---- Drawing ----
 
+  // A redraw keeps the keyboard on the control it was on.
   render() {
+    keepFocus(this.root, () => this.draw());
+  }
+
+  draw() {
+    this.trackChange();
     const section = (key, html, cls = '') =>
       `<section class="panel tab-section${cls}${key === this.activeSection ? ' active' : ''}" data-section="${key}">${html}</section>`;
     this.root.innerHTML = `
@@ -175,6 +216,7 @@ export class SettingsView {
         ${section('classes', this.classesPanel())}
         <div class="save-bar">
           ${statusLine(this.status)}
+          <span class="unsaved-note"${this.wasChanged ? '' : ' hidden'}>${UNSAVED_CHANGES}</span>
           <button type="button" class="primary" data-action="save"${this.saving ? ' disabled' : ''}>Save Settings</button>
         </div>
         ${section('terms', this.termsPanel())}
@@ -214,8 +256,8 @@ export class SettingsView {
           <label>${caption}</label>
           <div class="image-row">
             ${this.imageBox(school[field], caption, 'image-box')}
-            <button type="button" data-image-school="${field}"${this.busyImages.has(field) ? ' disabled' : ''}>Choose</button>
-            ${school[field] ? `<button type="button" class="link danger" data-remove-image="${field}">Remove</button>` : ''}
+            <button type="button" data-image-school="${field}" aria-label="Choose ${caption}"${this.busyImages.has(field) ? ' disabled' : ''}>Choose</button>
+            ${school[field] ? `<button type="button" class="link danger" data-remove-image="${field}" aria-label="Remove ${caption}">Remove</button>` : ''}
           </div>
         </div>`,
     ).join('');
@@ -255,7 +297,8 @@ export class SettingsView {
   bandCell(list, index, field, value, kind) {
     const type = kind === 'text' ? 'text' : 'number';
     const step = kind === 'whole' ? ' step="1"' : kind === 'decimal' ? ' step="any"' : '';
-    return `<td><input type="${type}"${step} data-band="${list}" data-index="${index}" data-field="${field}" data-kind="${kind}" value="${escapeHtml(value)}" aria-label="${field}"></td>`;
+    const name = `${BAND_CAPTIONS[field]}, band ${index + 1}`;
+    return `<td><input type="${type}"${step} data-band="${list}" data-index="${index}" data-field="${field}" data-kind="${kind}" value="${escapeHtml(value)}" aria-label="${name}"></td>`;
   }
 
   bandTable(list, columns, cells) {
@@ -267,7 +310,7 @@ export class SettingsView {
       .join('');
     return `
       <table class="band-table" data-bands="${list}">
-        <thead><tr>${columns.map(([caption, cls]) => `<th class="${cls}">${caption}</th>`).join('')}<th></th></tr></thead>
+        <thead><tr>${columns.map(([caption, cls]) => `<th class="${cls}">${caption}</th>`).join('')}<td></td></tr></thead>
         <tbody>${rows}</tbody>
       </table>
       <div class="actions"><button type="button" data-add-band="${list}">+ Add band</button></div>`;
@@ -335,7 +378,7 @@ export class SettingsView {
         </div>`,
     ).join('');
     return `
-      <div class="level-list${level === this.activeSubjectLevel ? ' active' : ''}" data-level="${level}">
+      <div class="level-list tab-section${level === this.activeSubjectLevel ? ' active' : ''}" data-level="${level}" data-section="${level}">
         ${jhs ? '<p class="hint">"Core" subjects (English, Mathematics, Integrated Science, Social Studies by default) count toward the BECE-style Aggregate along with the best 2 electives.</p>' : ''}
         ${rows}
         <div class="actions"><button type="button" data-add-subject="${level}">+ Add subject</button></div>
@@ -343,14 +386,11 @@ export class SettingsView {
   }
 
   subjectsPanel() {
-    const buttons = LEVELS.map(
-      (level) =>
-        `<button type="button" data-subject-tab="${level}"${level === this.activeSubjectLevel ? ' class="active"' : ''}>${level}</button>`,
-    ).join('');
+    const levels = LEVELS.map((level) => ({ key: level, caption: level }));
     return `
       <h2>Subjects</h2>
       <p class="hint">Each school level has its own subject list.</p>
-      <div class="level-switch">${buttons}</div>
+      ${subtabRow(levels, this.activeSubjectLevel, { label: 'School levels', name: 'levels' })}
       ${LEVELS.map((level) => this.subjectList(level)).join('')}`;
   }
 
@@ -394,14 +434,16 @@ export class SettingsView {
       ([field, caption, placeholder]) => `
         <div>
           <label for="new-term-${field}">${caption}</label>
-          <input type="text" id="new-term-${field}" data-new-term="${field}" value="${escapeHtml(this.newTerm[field])}" placeholder="${placeholder}">
+          <input type="text" id="new-term-${field}" data-new-term="${field}" value="${escapeHtml(this.newTerm[field])}" placeholder="${placeholder}"${field === 'Label' ? ' aria-describedby="term-label-note"' : ''}>
         </div>`,
     ).join('');
     return `
       <h2>Terms</h2>
       <p class="hint">Exactly one term is "current" at a time. Score imports and report cards always apply to the current term.</p>
+      <p class="hint">Promotion follows the term whose label contains "Term 3" (in any letter case): only its report cards suggest "Promoted" or "Repeated".</p>
       <div class="term-list">${rows}</div>
       <div class="field-grid new-term">${fields}</div>
+      <p class="note term-label-note" id="term-label-note">${escapeHtml(thirdTermNote(this.newTerm.Label))}</p>
       <div class="actions"><button type="button" data-action="create-term">+ Create term</button></div>`;
   }
 
@@ -507,13 +549,29 @@ export class SettingsView {
       .join('');
     const list = this.backups.length
       ? `<div class="table-scroll" data-scroll="backups"><table class="history-table backup-table">
-          <thead><tr><th>When</th><th>Why</th><th class="num">Size</th><th></th></tr></thead>
+          <thead><tr><th>When</th><th>Why</th><th class="num">Size</th><td></td></tr></thead>
           <tbody>${rows}</tbody></table></div>`
       : '<p class="hint">No backups yet.</p>';
+    const fileConfirm = this.fileRestoreAsked
+      ? `
+        <div class="restore-confirm file-restore-confirm">
+          <p class="note">${FILE_RESTORE_QUESTION}</p>
+          <div class="actions">
+            <button type="button" class="primary" data-action="confirm-file-restore"${busy}>${this.restoring ? RESTORING : 'Choose the file and restore'}</button>
+            <button type="button" data-action="cancel-file-restore"${busy}>Cancel</button>
+          </div>
+        </div>`
+      : '';
     return `
       <h2>Backups</h2>
       <p class="hint">A copy of all the school's data and pictures is kept at the first start of each day, before every promotion, and whenever you press "Back up now"; the newest 30 are kept. Restoring one replaces everything entered since it was made.</p>
-      <div class="actions"><button type="button" data-action="back-up-now"${this.backingUp ? ' disabled' : ''}>${this.backingUp ? BACKING_UP : 'Back up now'}</button></div>
+      <p class="hint">Keep a copy on a USB stick too: it keeps the school's data safe if this laptop is lost or broken. "Save a copy…" writes the newest backup to one file; "Restore from a file…" brings the data of such a file back.</p>
+      <div class="actions">
+        <button type="button" data-action="back-up-now"${this.backingUp ? ' disabled' : ''}>${this.backingUp ? BACKING_UP : 'Back up now'}</button>
+        <button type="button" data-action="save-backup-copy"${this.savingCopy ? ' disabled' : ''}>${this.savingCopy ? SAVING : 'Save a copy…'}</button>
+        <button type="button" data-action="restore-from-file"${busy}>Restore from a file…</button>
+      </div>
+      ${fileConfirm}
       ${list}
       ${statusLine(this.backupsStatus)}`;
   }
@@ -525,8 +583,9 @@ export class SettingsView {
     const each = (selector, event, handler) => {
       for (const el of root.querySelectorAll(selector)) el.addEventListener(event, (e) => handler(el, e));
     };
-    attachSubtabs(root, (key) => {
-      this.activeSection = key;
+    attachSubtabs(root, (key, list) => {
+      if (list === 'levels') this.activeSubjectLevel = key;
+      else this.activeSection = key;
     });
 
     each('[data-school]', 'input', (el) => {
@@ -572,13 +631,6 @@ export class SettingsView {
     });
 
     // Subjects.
-    each('[data-subject-tab]', 'click', (el) => {
-      this.activeSubjectLevel = el.dataset.subjectTab;
-      for (const b of root.querySelectorAll('[data-subject-tab]')) b.classList.toggle('active', b === el);
-      for (const list of root.querySelectorAll('.level-list')) {
-        list.classList.toggle('active', list.dataset.level === this.activeSubjectLevel);
-      }
-    });
     each('[data-subject-level]', 'input', (el) => {
       renameSubject(levelEntry(this.settings, el.dataset.subjectLevel), Number(el.dataset.index), el.value);
     });
@@ -616,6 +668,8 @@ export class SettingsView {
     // Terms.
     each('[data-new-term]', 'input', (el) => {
       this.newTerm[el.dataset.newTerm] = el.value;
+      // Said while the label is typed, so a third term can be named to count before it is created.
+      if (el.dataset.newTerm === 'Label') root.querySelector('#term-label-note').textContent = thirdTermNote(el.value);
     });
     each('[data-action="create-term"]', 'click', () => this.createTerm());
     each('[data-make-current]', 'click', (el) => this.makeCurrent(el.dataset.makeCurrent));
@@ -644,14 +698,46 @@ export class SettingsView {
     each('[data-action="back-up-now"]', 'click', (el) => this.backUpNow(el));
     each('[data-restore]', 'click', (el) => {
       this.restoreCandidate = el.dataset.restore;
+      this.fileRestoreAsked = false;
       this.backupsStatus = null;
       this.render();
     });
+    each('[data-action="save-backup-copy"]', 'click', (el) => this.saveBackupCopy(el));
+    each('[data-action="restore-from-file"]', 'click', () => {
+      this.fileRestoreAsked = true;
+      this.restoreCandidate = null;
+      this.backupsStatus = null;
+      this.render();
+    });
+    each('[data-action="cancel-file-restore"]', 'click', () => {
+      this.fileRestoreAsked = false;
+      this.render();
+    });
+    each('[data-action="confirm-file-restore"]', 'click', (el) => this.restoreFromFile(el));
     each('[data-action="cancel-restore"]', 'click', () => {
       this.restoreCandidate = null;
       this.render();
     });
     each('[data-action="confirm-restore"]', 'click', (el) => this.restore(el));
+  }
+
+  /**
+   * Brings wasChanged up to date without drawing; a success reported before the
+   * form changed no longer holds once it has: dropped, and true returned.
+   */
+  trackChange() {
+    const changed = this.changed();
+    const stale = changed && !this.wasChanged && this.status !== null && !this.status.error;
+    this.wasChanged = changed;
+    if (stale) this.status = null;
+    return stale;
+  }
+
+  /** Shows or hides "Unsaved changes" in place, after an edit that draws nothing. */
+  syncUnsaved() {
+    if (this.trackChange()) this.setStatus(null);
+    const note = this.root.querySelector('.save-bar .unsaved-note');
+    if (note) note.hidden = !this.wasChanged;
   }
 
   /** Sets the save bar's status, in place: typing elsewhere is not interrupted by a redraw. */
@@ -695,10 +781,19 @@ export class SettingsView {
 
   async save(button) {
     if (this.saving) return;
+    const problem = settingsProblem(this.settings);
+    if (problem) {
+      this.showProblem(problem);
+      return;
+    }
     this.saving = true;
     button.disabled = true;
+    // What is sent is what is stored, even when the user types on while it travels.
+    const sent = storedForm(this.settings);
     try {
       await SaveSettings(this.settings);
+      this.stored = sent;
+      this.syncUnsaved();
       this.setStatus(okStatus('Settings saved.'));
       updateSidebar({ termKey: this.currentTermKey ?? '', schoolName: this.settings.School?.Name ?? '' });
     } catch (err) {
@@ -709,8 +804,19 @@ export class SettingsView {
     }
   }
 
+  // Opens the section (and level) the problem is in, so the row to fix shows, and says what to do.
+  showProblem({ text, section, level }) {
+    this.activeSection = section;
+    showSection(this.root, section);
+    if (level && LEVELS.includes(level)) {
+      this.activeSubjectLevel = level;
+      showSection(this.root, level);
+    }
+    this.setStatus({ text, error: true });
+  }
+
   async createTerm() {
-    const { term, error } = termToCreate(this.newTerm);
+    const { term, error } = termToCreate(this.newTerm, this.terms);
     if (error) {
       this.setStatus({ text: error, error: true });
       return;
@@ -818,6 +924,8 @@ export class SettingsView {
   async restore(button) {
     const name = this.restoreCandidate;
     if (!name || this.restoring) return;
+    // The page starts afresh after a restore: unsaved edits would go with it.
+    if (!(await confirmLeave('restore the backup'))) return;
     this.restoring = true;
     for (const b of this.root.querySelectorAll('[data-restore], [data-action="cancel-restore"]')) b.disabled = true;
     button.disabled = true;
@@ -827,6 +935,7 @@ export class SettingsView {
     } catch (err) {
       // The current data may have been backed up before the restore failed.
       await this.readBackups();
+      this.watch();
       this.restoring = false;
       this.restoreCandidate = null;
       this.backupsStatus = failStatus('restore', err);
@@ -837,5 +946,57 @@ export class SettingsView {
     const backup = this.backups.find((b) => b.Name === name);
     if (backup) globalThis.sessionStorage?.setItem(RESTORED_KEY, restoredText(backup));
     globalThis.location.reload();
+  }
+
+  async saveBackupCopy(button) {
+    if (this.savingCopy) return;
+    this.savingCopy = true;
+    button.disabled = true;
+    button.textContent = SAVING;
+    let status = null;
+    try {
+      const path = await SaveBackupCopy();
+      if (path) status = okStatus(savedText(path));
+    } catch (err) {
+      status = failStatus('save a copy', err);
+    }
+    // With no backup yet, one was made to be copied.
+    await this.readBackups();
+    this.savingCopy = false;
+    this.backupsStatus = status;
+    this.render();
+  }
+
+  async restoreFromFile(button) {
+    if (this.restoring) return;
+    // Asked before the file chooser opens: the page starts afresh after the restore.
+    if (!(await confirmLeave('restore from a file'))) return;
+    this.restoring = true;
+    for (const b of this.root.querySelectorAll('[data-restore], [data-action="restore-from-file"], [data-action="cancel-file-restore"]')) {
+      b.disabled = true;
+    }
+    button.disabled = true;
+    button.textContent = RESTORING;
+    const listed = new Set(this.backups.map((b) => b.Name));
+    let answer;
+    let status = null;
+    try {
+      answer = await RestoreBackupFromFile();
+    } catch (err) {
+      status = failStatus('restore', err);
+    }
+    // The current data may have been backed up before a restore failed; a restore that ran backed it up.
+    await this.readBackups();
+    // A cancelled chooser answers like a restore in the window, but backs nothing up.
+    if (!status && answer !== '' && this.backups.some((b) => !listed.has(b.Name))) {
+      globalThis.sessionStorage?.setItem(RESTORED_KEY, RESTORED_FROM_FILE);
+      globalThis.location.reload();
+      return;
+    }
+    this.watch();
+    this.restoring = false;
+    this.fileRestoreAsked = false;
+    if (status) this.backupsStatus = status;
+    this.render();
   }
 }

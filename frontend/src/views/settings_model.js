@@ -1,8 +1,10 @@
 // The Settings view's bookkeeping without the DOM: the records it sends, the
-// edits of bands, subjects and classes, term creation's one check, the
-// promotion requests and texts, and the backups' lines. Node tests it directly.
+// edits of bands, subjects and classes, the checks made before a save or a new
+// term, whether the form holds unsaved edits, the promotion requests and texts,
+// and the backups' lines. Node tests it directly.
 
 import { localDateTime } from '../roster.js';
+import { normalizeSettings } from '../settings.js';
 
 /** Decimal input: the number typed, 0 when empty or not a number. */
 export function decimalValue(text) {
@@ -81,17 +83,119 @@ export function classSignaturePurpose(cls, index) {
   return `class-${cls.Name || index}-signature`;
 }
 
+// The first name that appears twice among names (compared trimmed, letter case
+// kept, as the database's key compares them), or null; a blank name counts as ''.
+function firstRepeat(names) {
+  const seen = new Set();
+  for (const name of names) {
+    const key = String(name ?? '').trim();
+    if (seen.has(key)) return key;
+    seen.add(key);
+  }
+  return null;
+}
+
+const isBlank = (name) => String(name ?? '').trim() === '';
+
+/**
+ * What the service would refuse, or keep by mistake, in a save of these settings,
+ * as a sentence the school can act on: { text, section, level } (level for a
+ * subject's problem), or null when the save can go ahead. Only nameless and
+ * repeated classes and subjects: bands and maxima go as typed.
+ */
+export function settingsProblem(settings) {
+  const { Classes, LevelSubjects } = normalizeSettings(settings);
+  if (Classes.some((c) => isBlank(c.Name))) {
+    return { text: 'A class has no name; give it one or remove it.', section: 'classes' };
+  }
+  const cls = firstRepeat(Classes.map((c) => c.Name));
+  if (cls !== null) return { text: `Two classes are named "${cls}"; give each class its own name.`, section: 'classes' };
+  // Subjects are keyed by name within a level, across every entry of that level.
+  const byLevel = new Map();
+  for (const entry of LevelSubjects) byLevel.set(entry.Level, [...(byLevel.get(entry.Level) ?? []), ...entry.Subjects]);
+  for (const [level, subjects] of byLevel) {
+    if (subjects.some(isBlank)) {
+      return { text: `A ${level} subject has no name; give it one or remove it.`, section: 'subjects', level };
+    }
+    const subject = firstRepeat(subjects);
+    if (subject !== null) {
+      return {
+        text: `Two ${level} subjects are named "${subject}"; give each subject its own name.`,
+        section: 'subjects',
+        level,
+      };
+    }
+  }
+  return null;
+}
+
+// JSON with every object's keys in one order, so equal records give equal texts.
+const sortedJson = (value) =>
+  JSON.stringify(value, (_key, v) =>
+    v && typeof v === 'object' && !Array.isArray(v) ? Object.fromEntries(Object.entries(v).sort(([a], [b]) => (a < b ? -1 : 1))) : v,
+  );
+
+/**
+ * The settings as a save would store them, as a text two settings compare by:
+ * without the working Subjects and CoreSubjects, each subject with its core flag
+ * (the order in which subjects were made core is not stored), levels without
+ * subjects left out (the view adds empty ones as it draws), a class without a
+ * level as JHS.
+ */
+export function storedForm(settings) {
+  const s = normalizeSettings(settings);
+  delete s.Subjects;
+  delete s.CoreSubjects;
+  return sortedJson({
+    ...s,
+    LevelSubjects: s.LevelSubjects.filter((e) => e.Subjects.length > 0).map((e) => ({
+      Level: e.Level,
+      Subjects: e.Subjects.map((name) => [name, e.CoreSubjects.includes(name)]),
+    })),
+    Classes: s.Classes.map((c) => ({ ...c, Level: c.Level || 'JHS' })),
+  });
+}
+
+/** The save bar's word while the form differs from what is stored. */
+export const UNSAVED_CHANGES = 'Unsaved changes';
+
 export const TERM_FIELDS_REQUIRED = 'Academic year and term label are required to create a term.';
 
 /**
  * The Term to create from the four typed fields, or { error } when the year or
- * the label is blank: year and label trimmed, dates exactly as typed.
+ * the label is blank or that term is among terms already: year and label
+ * trimmed, dates exactly as typed.
  */
-export function termToCreate({ AcademicYear = '', Label = '', VacationDate = '', ReopeningDate = '' }) {
+export function termToCreate({ AcademicYear = '', Label = '', VacationDate = '', ReopeningDate = '' }, terms = []) {
   const year = AcademicYear.trim();
   const label = Label.trim();
   if (year === '' || label === '') return { error: TERM_FIELDS_REQUIRED };
+  // The service keys a term by year, a blank and label.
+  if (terms.some((t) => t.Key === `${year} ${label}`)) {
+    return { error: `${label} of ${year} is already on file; choose it in the list instead.` };
+  }
   return { term: { AcademicYear: year, Label: label, VacationDate, ReopeningDate, Current: false } };
+}
+
+/** True when report cards of a term of this label suggest promotion: the label holds "term 3" in any letter case. */
+export function isPromotionLabel(label) {
+  // Letter case folded for A to Z only, as the service does.
+  return String(label ?? '')
+    .replace(/[A-Z]/g, (c) => c.toLowerCase())
+    .includes('term 3');
+}
+
+// Labels a person reads as the third term: "Third Term", "3rd term", "Term three", "Term III", "term3".
+const THIRD_TERM = /third|three|(^|[^0-9])3rd|(^|[^a-z])iii([^a-z]|$)|term\W*3/;
+
+/**
+ * The warning for a label that reads as the third term but does not mark the
+ * promotion term, or "" for any other label.
+ */
+export function thirdTermNote(label) {
+  const text = String(label ?? '').trim();
+  if (isPromotionLabel(text) || !THIRD_TERM.test(text.toLowerCase())) return '';
+  return `"${text}" will not count as the promotion term. Name it "Term 3" if promotion follows it.`;
 }
 
 /** "Term "<year> <label>" created." */
@@ -194,6 +298,13 @@ export function restoredText(backup, locale) {
   const { when, why } = backupLine(backup, locale);
   return `Restored the backup of ${when} (${why}).`;
 }
+
+/** The question a restore from a backup file asks before it replaces the school's data. */
+export const FILE_RESTORE_QUESTION =
+  "Restore from a backup file? Everything entered since that copy was made is replaced by the copy's data; the current data is backed up first.";
+
+/** Said once the page has started afresh over a backup file's data. */
+export const RESTORED_FROM_FILE = 'Restored the data from the backup file.';
 
 /** "Backup made: <when>." */
 export const backupMadeText = (backup, locale) => `Backup made: ${backupLine(backup, locale).when}.`;
