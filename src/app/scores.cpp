@@ -12,6 +12,7 @@ namespace {
 models::OptionalList ErrorLines(const std::vector<importer::RowError>& errors) {
   if (errors.empty()) return std::nullopt;
   std::vector<std::string> lines;
+  lines.reserve(errors.size());
   for (const auto& e : errors) lines.push_back(e.Text());
   return lines;
 }
@@ -39,6 +40,7 @@ Result<ImportPreview> App::scorePreview(const importer::ScoreSheet& sheet, const
   ImportPreview preview;
   preview.ParseErrors = ErrorLines(sheet.errors);
   std::vector<std::string> ids;
+  ids.reserve(sheet.rows.size());
   for (const auto& row : sheet.rows) ids.push_back(row.StudentID);
   auto existing = db_->ExistingScoreStudentIDs(subject, term_key, ids);
   if (!existing) return Fail(existing.error());

@@ -9,6 +9,7 @@ namespace {
 
 std::vector<std::string> AttendanceIDs(const importer::AttendanceSheet& sheet) {
   std::vector<std::string> ids;
+  ids.reserve(sheet.rows.size());
   for (const auto& row : sheet.rows) ids.push_back(row.StudentID);
   return ids;
 }
@@ -31,6 +32,7 @@ Result<AttendancePreview> App::attendancePreview(const importer::AttendanceSheet
 
   AttendancePreview preview;
   std::vector<std::string> lines;
+  lines.reserve(sheet.errors.size());
   for (const auto& e : sheet.errors) lines.push_back(e.Text());
   for (const auto& row : sheet.rows) {
     if (known->contains(row.StudentID)) {

@@ -191,7 +191,7 @@ struct GifSource {
 int ReadGif(GifFileType* gif, GifByteType* buf, int len) {
   auto* src = static_cast<GifSource*>(gif->UserData);
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(len, 0)), src->data->size() - src->pos);
-  std::memcpy(buf, src->data->data() + src->pos, n);
+  std::copy_n(src->data->data() + src->pos, n, buf);
   src->pos += n;
   return static_cast<int>(n);
 }
@@ -325,8 +325,8 @@ void InitErrors(JpegErrors* errors) {
 struct JpegDecode {
   const std::string* data = nullptr;
   int max_w = 0, max_h = 0;
-  jpeg_decompress_struct cinfo;
-  JpegErrors errors;
+  jpeg_decompress_struct cinfo{};
+  JpegErrors errors{};
   // Results.
   int src_w = 0, src_h = 0, components = 0;
   bool adobe = false;
@@ -404,8 +404,8 @@ bool DecodeJpeg(JpegDecode* d) {
 struct JpegEncode {
   const std::uint8_t* px = nullptr;
   int w = 0, h = 0, components = 0;
-  jpeg_compress_struct cinfo;
-  JpegErrors errors;
+  jpeg_compress_struct cinfo{};
+  JpegErrors errors{};
   unsigned char* out = nullptr;
   unsigned long out_size = 0;
 };

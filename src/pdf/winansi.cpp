@@ -169,9 +169,7 @@ const char* Find(const Mapping* begin, const Mapping* end, char32_t r) {
 }
 
 void AppendRune(std::string& out, char32_t r) {
-  if (r < 0x80) {
-    out.push_back(static_cast<char>(r));
-  } else if (r >= 0xA0 && r <= 0xFF) {
+  if (r < 0x80 || (r >= 0xA0 && r <= 0xFF)) {  // ASCII and Latin-1 keep their own codes
     out.push_back(static_cast<char>(r));
   } else if (const char* to = Find(std::begin(kCodePage), std::end(kCodePage), r)) {
     out += to;
