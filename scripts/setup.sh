@@ -25,6 +25,8 @@ packages=(
   # fuzzing: clang 16 (14 cannot compile libstdc++ 12's <expected>), its libFuzzer and
   # sanitizer runtimes, and the llvm-symbolizer that turns a finding's stack into lines
   clang-16 libclang-rt-16-dev llvm-16
+  # the code's habits: formatting and clang-tidy's checks (16 reads C++23)
+  clang-format clang-tidy-16
   # the Debian package: file finds the program for dpkg-shlibdeps (dpkg-dev, above),
   # lintian and desktop-file-validate check what is made
   file lintian desktop-file-utils

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test suite: the C++ suites (unit, app, pdf, browser mode, the window under
-# Xvfb), the page's logic with node, the page end to end in Chromium, and crash
-# trials and load over browser mode; then the Windows program and its suites under
+# Checks the code's habits (formatting, ESLint, clang-tidy), then builds everything
+# with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test suite:
+# the C++ suites (unit, app, pdf, browser mode, the window under Xvfb), the page's
+# logic with node, the page end to end in Chromium, and crash trials and load over
+# browser mode; then the Windows program and its suites under
 # Wine, the setup program and the Debian package, each installed and removed again;
 # then ThreadSanitizer and the fuzzers. The last line says whether all passed.
 set -uo pipefail
@@ -14,6 +15,14 @@ summary=()
 failed=0
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+
+# The code's habits first: formatting, ESLint and clang-tidy.
+if bash scripts/lint.sh 2>&1 | tee "$log"; then
+  summary+=("formatting, ESLint and clang-tidy clean")
+else
+  summary+=("lint FAILED")
+  failed=1
+fi
 
 if cmake --preset asan >/dev/null && cmake --build --preset asan; then
   if ctest --preset asan -j "$(nproc)" 2>&1 | tee "$log"; then

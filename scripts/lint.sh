@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# The code's habits: C++ formatted as .clang-format says, the page and its tests
+# clean under ESLint, and clang-tidy's checks of .clang-tidy clean on src/.
+# Prints what is wrong and exits non-zero when anything is.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+failed=0
+
+mapfile -t cxx < <(git ls-files '*.cpp' '*.hpp' '*.h' '*.c')
+if ! clang-format --dry-run --Werror "${cxx[@]}"; then
+  echo "lint: clang-format would change the files above (clang-format -i FILE)"
+  failed=1
+fi
+
+if ! npx --no-install eslint .; then
+  echo "lint: ESLint found the problems above"
+  failed=1
+fi
+
+# clang-tidy reads the compile commands of a configure-only tree. clang 16 hides
+# libstdc++ 12's <expected> behind an old __cpp_concepts, so it is told the true
+# value, and takes c++2b for c++23. The Windows side of the seams is left out: its
+# headers are MinGW's.
+tree=build/tidy
+cmake -S . -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+  -DRURO_BUILD_TESTS=OFF -DRURO_BUILD_BENCH=OFF >/dev/null || failed=1
+mapfile -t sources < <(git ls-files 'src/*.cpp' | grep -v -e '_windows\.cpp$' -e '^src/shell/windows/')
+if ! printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -n 4 clang-tidy-16 -p "$tree" --quiet \
+  --extra-arg=-std=c++2b --extra-arg=-D__cpp_concepts=202002L --extra-arg=-Wno-macro-redefined 2>/dev/null; then
+  echo "lint: clang-tidy found the problems above"
+  failed=1
+fi
+
+exit "$failed"
