@@ -223,6 +223,11 @@ BrowserServer::BrowserServer(const app::Bridge& bridge, BrowserDialogs& dialogs)
       return;
     }
     res.set_header("Content-Disposition", AttachmentHeader(name));
+    // An empty file as a plain empty body: a streamed one of no length got no answer under Windows.
+    if (size == 0) {
+      res.set_content(std::string(), ContentTypeOf(*file));
+      return;
+    }
     // Streamed a piece at a time: a class's ZIP of cards is tens of megabytes.
     res.set_content_provider(static_cast<std::size_t>(size), ContentTypeOf(*file),
                              [in](std::size_t offset, std::size_t length, httplib::DataSink& sink) {

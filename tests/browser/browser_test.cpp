@@ -633,7 +633,8 @@ TEST_F(BrowserModeTest, SavedExportsDownloadWhole) {
 
   std::string large(300 << 10, '\0');  // more than one piece of the stream
   for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>((i * 7919) >> 3);
-  WriteExport("Ɛkua's \"cards\".pdf", "%PDF-1.4 cards");
+  // A name Windows allows too: it refuses a double quote in a file name.
+  WriteExport("Ɛkua's cards 100%.pdf", "%PDF-1.4 cards");
   WriteExport("JHS 1 Report Cards.ZIP", large);
   WriteExport("JHS 1 workbook.xlsx", "PK workbook");
   WriteExport("notes", "");
@@ -645,8 +646,8 @@ TEST_F(BrowserModeTest, SavedExportsDownloadWhole) {
       {template_name, "text/csv; charset=utf-8",
        fmt::format("attachment; filename=\"{}\"; filename*=UTF-8''{}", template_name,
                    Encoded(template_name))},
-      {"Ɛkua's \"cards\".pdf", "application/pdf",
-       R"(attachment; filename="_kua's _cards_.pdf"; filename*=UTF-8''%C6%90kua%27s%20%22cards%22.pdf)"},
+      {"Ɛkua's cards 100%.pdf", "application/pdf",
+       R"(attachment; filename="_kua's cards 100%.pdf"; filename*=UTF-8''%C6%90kua%27s%20cards%20100%25.pdf)"},
       {"JHS 1 Report Cards.ZIP", "application/zip",
        R"(attachment; filename="JHS 1 Report Cards.ZIP"; filename*=UTF-8''JHS%201%20Report%20Cards.ZIP)"},
       {"JHS 1 workbook.xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
