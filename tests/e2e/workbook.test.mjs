@@ -81,14 +81,17 @@ const STATUS = '.import-scores .status-message';
 const savedPath = (text) => text.replace(/^Saved to /, '').replace(/; your browser is downloading a copy\.$/, '');
 
 // Presses a download button (the first of its key) and answers with the path of the file (ending in ext) the status line names.
+// The status line must change first: the previous download's line may end in the same extension.
 async function download(page, key, ext) {
+  const before = await page.evaluate((sel) => document.querySelector(sel)?.textContent ?? '', STATUS);
   await page.locator(`button[data-download="${key}"]`).first().click();
   await page.waitForFunction(
-    ([sel, end]) => {
-      const text = (document.querySelector(sel)?.textContent ?? '').replace(/; your browser is downloading a copy\.$/, '');
-      return text.startsWith('Saved to ') && text.endsWith(end);
+    ([sel, end, previous]) => {
+      const shown = document.querySelector(sel)?.textContent ?? '';
+      const text = shown.replace(/; your browser is downloading a copy\.$/, '');
+      return shown !== previous && text.startsWith('Saved to ') && text.endsWith(end);
     },
-    [STATUS, ext],
+    [STATUS, ext, before],
   );
   return hostPath(savedPath(await page.locator(STATUS).textContent()));
 }
