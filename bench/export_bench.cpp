@@ -2,7 +2,8 @@
 // App (results, drawing, writing the file): the whole class as one PDF with the
 // school's pictures (budget 60 ms, 1 MB), the same with a distinct 1200×1600 JPEG
 // photo per learner decoded afresh each time (200 ms, 2 MB), the class as a ZIP
-// (1.5 × the class PDF) and one card (10 ms). Run from a release build.
+// (1.5 × the class PDF), one card (10 ms), and the results analysis of a class
+// with a previous term and attendance (30 ms). Run from a release build.
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 #include <jpeglib.h>
@@ -167,11 +168,56 @@ ExportSchool& School() {
   return *school;
 }
 
+// "JHS 2A" of 60 over two terms with attendance this term: what the analysis compares.
+ExportSchool& AnalysisSchool() {
+  static ExportSchool* school = [] {
+    auto* s = new ExportSchool;
+    s->dir = fs::temp_directory_path() / fmt::format("radaruv-ruro-analysis-bench-{}", ::getpid());
+    fs::remove_all(s->dir);
+    fs::create_directories(s->dir);
+    s->app = std::make_unique<app::App>(s->dialogs);
+    if (auto started = s->app->Startup((s->dir / "data").string()); !started) {
+      fmt::print(stderr, "{}\n", started.error().message());
+      std::exit(1);
+    }
+    app::App& a = *s->app;
+    models::Settings settings = *a.GetSettings();
+    settings.School.Name = "Asamankese Methodist JHS";
+    settings.Classes = {{"JHS 2A", "JHS", "Mr. Kwame Ofori", ""}};
+    (void)a.SaveSettings(settings);
+    const auto subjects = *settings.SubjectsForLevel("JHS").Subjects;
+    for (int term = 1; term <= 2; ++term) {
+      (void)a.CreateTerm({"", "2025/2026", fmt::format("Term {}", term), "", "", false});
+      (void)a.SetCurrentTerm(fmt::format("2025/2026 Term {}", term));
+      for (std::size_t i = 0; i < subjects.size(); ++i) {
+        // Shifted sheets in the second term, so that learners rise and fall.
+        const int sheet = static_cast<int>(i) + (term == 2 ? 4 : 0);
+        if (auto r = a.CommitImport(ScoreSheet("A", sheet), "JHS 2A", subjects[i], "bench", true); !r) {
+          fmt::print(stderr, "{}\n", r.error().message());
+          std::exit(1);
+        }
+      }
+    }
+    for (int n = 0; n < kLearners; ++n) {
+      const std::string id = fmt::format("A{:02d}", n);
+      (void)a.UpdateStudentDetails(
+          {id, fmt::format("Learner A {:02d}", n), "JHS 2A", n % 2 ? "M" : "F", 13, "", ""});
+    }
+    std::string attendance = "StudentID,DaysPresent,TotalSchoolDays\n";
+    for (int n = 0; n < kLearners; ++n) attendance += fmt::format("A{:02d},{},62\n", n, 62 - (n * 7) % 35);
+    if (auto r = a.CommitAttendanceImport(attendance); !r) {
+      fmt::print(stderr, "{}\n", r.error().message());
+      std::exit(1);
+    }
+    return s;
+  }();
+  return *school;
+}
+
 // Runs one export per iteration and reports the written file's size.
 template <class Export>
-void RunExport(benchmark::State& state, const char* file_name, Export&& export_once,
+void RunExport(benchmark::State& state, ExportSchool& s, const char* file_name, Export&& export_once,
                bool fresh_photos = false) {
-  ExportSchool& s = School();
   s.dialogs.save_answer = (s.dir / file_name).string();
   static std::int64_t stamp = 1'000'000'000;  // never reused, across repetitions too
   for (auto _ : state) {
@@ -195,24 +241,33 @@ void RunExport(benchmark::State& state, const char* file_name, Export&& export_o
 }
 
 void BM_ClassPdf(benchmark::State& state) {
-  RunExport(state, "class.pdf", [](app::App& a) { return a.GenerateClassReportCardsPDF("JHS 1A"); });
+  RunExport(state, School(), "class.pdf",
+            [](app::App& a) { return a.GenerateClassReportCardsPDF("JHS 1A"); });
 }
 BENCHMARK(BM_ClassPdf)->Unit(benchmark::kMillisecond);
 
 void BM_ClassPdfWithNewPhotos(benchmark::State& state) {
   RunExport(
-      state, "photos.pdf", [](app::App& a) { return a.GenerateClassReportCardsPDF("JHS 1B"); }, true);
+      state, School(), "photos.pdf", [](app::App& a) { return a.GenerateClassReportCardsPDF("JHS 1B"); },
+      true);
 }
 BENCHMARK(BM_ClassPdfWithNewPhotos)->Unit(benchmark::kMillisecond);
 
 void BM_ClassZip(benchmark::State& state) {
-  RunExport(state, "class.zip", [](app::App& a) { return a.GenerateClassReportCardsZip("JHS 1A"); });
+  RunExport(state, School(), "class.zip",
+            [](app::App& a) { return a.GenerateClassReportCardsZip("JHS 1A"); });
 }
 BENCHMARK(BM_ClassZip)->Unit(benchmark::kMillisecond);
 
 void BM_OneCard(benchmark::State& state) {
-  RunExport(state, "card.pdf", [](app::App& a) { return a.GenerateReportCardPDF("A07"); });
+  RunExport(state, School(), "card.pdf", [](app::App& a) { return a.GenerateReportCardPDF("A07"); });
 }
 BENCHMARK(BM_OneCard)->Unit(benchmark::kMillisecond);
+
+void BM_ClassAnalysisPdf(benchmark::State& state) {
+  RunExport(state, AnalysisSchool(), "analysis.pdf",
+            [](app::App& a) { return a.GenerateClassAnalysisPDF("JHS 2A"); });
+}
+BENCHMARK(BM_ClassAnalysisPdf)->Unit(benchmark::kMillisecond);
 
 }  // namespace

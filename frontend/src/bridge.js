@@ -259,6 +259,11 @@ export const GenerateClassReportCardsPDF = (className) => call('GenerateClassRep
 export const GenerateClassReportCardsZip = (className) => call('GenerateClassReportCardsZip', [className]);
 export const GenerateOrderOfMeritPDF = (className) => call('GenerateOrderOfMeritPDF', [className]);
 
+// The results analysis of the current term: a class's, the whole school's, and a class's as a PDF.
+export const GetClassAnalysis = (className) => call('GetClassAnalysis', [className]);
+export const GetSchoolAnalysis = () => call('GetSchoolAnalysis', []);
+export const GenerateClassAnalysisPDF = (className) => call('GenerateClassAnalysisPDF', [className]);
+
 // Promotion.
 export const PreviewPromotion = (mappings, sourceTermKey) => call('PreviewPromotion', [mappings, sourceTermKey]);
 export const CommitPromotion = (mappings, sourceTermKey, overrides) =>

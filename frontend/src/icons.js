@@ -15,6 +15,8 @@ export const ICONS = {
     '<path d="M14 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8z"/><path d="M14 3v5h5"/>' +
       '<path d="M9 9h2M9 13h6M9 17h6"/>',
   ),
+  // Three bars of a chart standing on its axis.
+  analysis: svg('<path d="M4 4v16h16"/><path d="M8 16v-4M12 16V8M16 16v-6"/>'),
   // A cog.
   settings: svg(
     '<path d="M19 10.32L21.41 10.7L21.41 13.3L19 13.68L18.14 15.76L19.57 17.73L17.73 19.57L15.76 18.14' +

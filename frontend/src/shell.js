@@ -6,6 +6,7 @@ import { escapeHtml } from './html.js';
 import { NO_CURRENT_TERM, PRODUCT_NAME } from './settings.js';
 import { errorText } from './status.js';
 import { confirmLeave } from './unsaved.js';
+import { AnalysisView } from './views/analysis.js';
 import { GetStartedView } from './views/getstarted.js';
 import { ImportRosterView } from './views/import.js';
 import { ReportCardView } from './views/reportcard.js';
@@ -16,6 +17,7 @@ export const VIEW_TITLES = {
   getstarted: 'Get Started',
   import: 'Import & Roster',
   reportcard: 'Report Card',
+  analysis: 'Analysis',
   settings: 'Settings',
 };
 
@@ -24,10 +26,11 @@ const VIEWS = {
   getstarted: (root) => new GetStartedView(root, (section) => showView('settings', section)),
   import: (root) => new ImportRosterView(root),
   reportcard: (root) => new ReportCardView(root),
+  analysis: (root) => new AnalysisView(root),
   settings: (root, section) => new SettingsView(root, section),
 };
 
-const shell = { title: null, content: null, nav: null, termChip: null, schoolName: null, viewRoot: null };
+const shell = { title: null, content: null, nav: null, termChip: null, schoolName: null, viewRoot: null, view: null };
 
 function navItem(key, active) {
   const current = key === active ? ' class="nav-item active" aria-current="page"' : ' class="nav-item"';
@@ -100,11 +103,15 @@ export async function showView(key, section) {
   const root = document.createElement('div');
   root.className = 'view';
   root.dataset.view = viewKey;
+  // A view that holds more than its markup (the Analysis view's charts) lets it go as it is left.
+  shell.view?.leave?.();
   shell.content.replaceChildren(root);
   shell.viewRoot = root;
 
   try {
-    await VIEWS[viewKey](root, section).mount();
+    const view = VIEWS[viewKey](root, section);
+    shell.view = view;
+    await view.mount();
   } catch (err) {
     console.error('radaruv Ruro: could not load the view', viewKey, err);
     if (shell.viewRoot !== root) return;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/analysis.hpp"
 #include "app/dialogs.hpp"
 #include "app/records.hpp"
 #include "base/error.hpp"
@@ -120,6 +121,11 @@ class App {
   Result<std::vector<models::StudentSummary>> GetClassSummary(std::string class_name);
   Result<ReportCardData> GetReportCard(std::string student_id);
 
+  // The analysis of the current term's results: of one class (a class without marks
+  // gives Learners 0), and of the whole school with its average term by term.
+  Result<analysis::ClassAnalysis> GetClassAnalysis(std::string class_name);
+  Result<analysis::SchoolAnalysis> GetSchoolAnalysis();
+
   // Year-end promotion by the statuses recorded in term_key. A commit backs up the
   // database first and is refused, changing nothing, when that backup fails.
   Result<PromotionPreview> PreviewPromotion(std::vector<PromotionMapping> mappings, std::string term_key);
@@ -131,6 +137,7 @@ class App {
   Result<std::string> GenerateClassReportCardsPDF(std::string class_name);
   Result<std::string> GenerateClassReportCardsZip(std::string class_name);
   Result<std::string> GenerateOrderOfMeritPDF(std::string class_name);
+  Result<std::string> GenerateClassAnalysisPDF(std::string class_name);
 
   // Pictures: copies into the assets folder, and their bytes for the page.
   Result<std::string> PickAndSaveImage(std::string purpose);
@@ -158,6 +165,8 @@ class App {
     std::vector<models::StudentSummary> summaries;
     models::Term term;
     models::Settings settings;
+    std::optional<models::Term> previous_term;     // the term before, when one is on file
+    std::vector<models::StudentSummary> previous;  // the class's summaries in it
   };
   Result<ClassResults> classSummaryWithHistory(const std::string& class_name);
   Result<std::vector<models::StudentSummary>> buildClassSummary(const std::string& class_name,

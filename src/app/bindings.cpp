@@ -33,10 +33,13 @@ void BindOperations(Bridge& bridge, App& app) {
   bridge.Bind("SaveStudentTermMeta", app, &App::SaveStudentTermMeta);
   bridge.Bind("GetClassSummary", app, &App::GetClassSummary);
   bridge.Bind("GetReportCard", app, &App::GetReportCard);
+  bridge.Bind("GetClassAnalysis", app, &App::GetClassAnalysis);
+  bridge.Bind("GetSchoolAnalysis", app, &App::GetSchoolAnalysis);
   bridge.Bind("GenerateReportCardPDF", app, &App::GenerateReportCardPDF);
   bridge.Bind("GenerateClassReportCardsPDF", app, &App::GenerateClassReportCardsPDF);
   bridge.Bind("GenerateClassReportCardsZip", app, &App::GenerateClassReportCardsZip);
   bridge.Bind("GenerateOrderOfMeritPDF", app, &App::GenerateOrderOfMeritPDF);
+  bridge.Bind("GenerateClassAnalysisPDF", app, &App::GenerateClassAnalysisPDF);
   bridge.Bind("PreviewPromotion", app, &App::PreviewPromotion);
   bridge.Bind("CommitPromotion", app, &App::CommitPromotion);
   bridge.Bind("PickAndSaveImage", app, &App::PickAndSaveImage);

@@ -11,6 +11,7 @@
 #include "app/zip_files.hpp"
 #include "base/gofmt.hpp"
 #include "base/pending_file.hpp"
+#include "pdf/analysis.hpp"
 #include "pdf/document.hpp"
 #include "pdf/orderofmerit.hpp"
 #include "pdf/reportcard.hpp"
@@ -196,6 +197,22 @@ Result<std::string> App::GenerateOrderOfMeritPDF(std::string class_name) {
   const std::string name =
       sanitizeFilename(fmt::format("Order of Merit - {} - {} {}.pdf", class_name, t.AcademicYear, t.Label));
   return saveDocument({"Save Order of Merit", name, {kPdfFilter}}, *bytes, "save order of merit");
+}
+
+Result<std::string> App::GenerateClassAnalysisPDF(std::string class_name) {
+  auto analysis = GetClassAnalysis(class_name);
+  if (!analysis) return Fail(analysis.error());
+  if (analysis->Learners == 0) return Fail(NoClassScores(class_name, analysis->Term));
+  auto settings = GetSettings();
+  if (!settings) return Fail(settings.error());
+
+  auto bytes = pdf::RenderClassAnalysis(settings->School, *analysis);
+  if (!bytes) return Fail(bytes.error());
+
+  const models::Term& t = analysis->Term;
+  const std::string name =
+      sanitizeFilename(fmt::format("Analysis - {} - {} {}.pdf", class_name, t.AcademicYear, t.Label));
+  return saveDocument({"Save Analysis", name, {kPdfFilter}}, *bytes, "save analysis");
 }
 
 }  // namespace ruro::app

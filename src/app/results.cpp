@@ -42,6 +42,7 @@ Result<App::ClassResults> App::classSummaryWithHistory(const std::string& class_
 
   auto previous_term = db_->PreviousTerm(term->Key);
   if (!previous_term) return Fail(previous_term.error());
+  std::vector<models::StudentSummary> previous_summaries;
   if (*previous_term) {
     auto previous = buildClassSummary(class_name, (*previous_term)->Key, *settings);
     if (!previous) return Fail(previous.error());
@@ -54,8 +55,10 @@ Result<App::ClassResults> App::classSummaryWithHistory(const std::string& class_
       s.PreviousTerm =
           models::PreviousTermSnapshot{p.TermKey, p.TotalScore, p.AverageScore, p.Position, p.Aggregate};
     }
+    previous_summaries = std::move(*previous);
   }
-  return ClassResults{std::move(*current), std::move(*term), std::move(*settings)};
+  return ClassResults{std::move(*current), std::move(*term), std::move(*settings), std::move(*previous_term),
+                      std::move(previous_summaries)};
 }
 
 Result<std::vector<models::StudentSummary>> App::GetClassSummary(std::string class_name) {

@@ -207,19 +207,7 @@ struct Document::Impl {
 
   void drawCell(double w, double h, std::string_view text, std::string_view border, Align align, bool fill) {
     const bool box = border == "1";
-    if (fill || box) {
-      if (fill) useFill(fill_color);
-      if (box) useStroke();
-      HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(X(x)), static_cast<HPDF_REAL>(Y(y + h)),
-                          static_cast<HPDF_REAL>(w * kPtPerMm), static_cast<HPDF_REAL>(h * kPtPerMm));
-      if (fill && box) {
-        HPDF_Page_FillStroke(page);
-      } else if (fill) {
-        HPDF_Page_Fill(page);
-      } else {
-        HPDF_Page_Stroke(page);
-      }
-    }
+    rect(x, y, w, h, fill, box);
     if (!box && !border.empty()) {
       const auto has = [&](char side) { return border.find(side) != std::string_view::npos; };
       if (has('L')) strokeLine(x, y, x, y + h);
@@ -243,6 +231,21 @@ struct Document::Impl {
     HPDF_Page_TextOut(page, static_cast<HPDF_REAL>(X(x + dx)), static_cast<HPDF_REAL>(Y(baseline)),
                       bytes.c_str());
     HPDF_Page_EndText(page);
+  }
+
+  void rect(double rx, double ry, double w, double h, bool fill, bool stroke) {
+    if (!fill && !stroke) return;
+    if (fill) useFill(fill_color);
+    if (stroke) useStroke();
+    HPDF_Page_Rectangle(page, static_cast<HPDF_REAL>(X(rx)), static_cast<HPDF_REAL>(Y(ry + h)),
+                        static_cast<HPDF_REAL>(w * kPtPerMm), static_cast<HPDF_REAL>(h * kPtPerMm));
+    if (fill && stroke) {
+      HPDF_Page_FillStroke(page);
+    } else if (fill) {
+      HPDF_Page_Fill(page);
+    } else {
+      HPDF_Page_Stroke(page);
+    }
   }
 
   void strokeLine(double x1, double y1, double x2, double y2) {
@@ -524,6 +527,10 @@ void Document::MultiCell(double w, double h, std::string_view text, std::string_
 
 void Document::Line(double x1, double y1, double x2, double y2) {
   if (impl_->requirePage() && impl_->drawing()) impl_->strokeLine(x1, y1, x2, y2);
+}
+
+void Document::Rect(double x, double y, double w, double h, bool fill, bool stroke) {
+  if (impl_->requirePage() && impl_->drawing()) impl_->rect(x, y, w, h, fill, stroke);
 }
 
 void Document::Image(const std::string& path, double x, double y, double w, double h) {

@@ -78,6 +78,9 @@ class Document {
   void MultiCell(double w, double h, std::string_view text, std::string_view border = "",
                  Align align = Align::kLeft, bool fill = false);
   void Line(double x1, double y1, double x2, double y2);
+  // A rectangle w × h with its top-left corner at (x, y): filled with the fill colour,
+  // outlined with the draw colour and line width, or both; the position does not move.
+  void Rect(double x, double y, double w, double h, bool fill, bool stroke);
   // The picture file at path stretched to w × h at (x, y); the position does not move.
   // A missing, unreadable, damaged or unsupported file draws nothing and is no error.
   // A path used again at the same size in the same document reuses the picture

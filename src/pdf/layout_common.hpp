@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/utf8.hpp"
 #include "pdf/document.hpp"
 
 namespace ruro::pdf::detail {
@@ -26,6 +27,13 @@ std::string footerText(std::time_t when);
 // style and size_pt before and after.
 void fitCell(Document& doc, Style style, double size_pt, double w, double h, const std::string& text,
              std::string_view border = "", Align align = Align::kLeft, bool fill = false);
+
+// A column header: names longer than 12 bytes are cut to their first 9 bytes (never
+// inside a letter) and "...".
+inline std::string columnHeader(const std::string& name) {
+  if (name.size() <= 12) return name;
+  return std::string(utf8::CutAt(name, 9)) + "...";
+}
 
 // Switches the automatic page break off (so the footer never starts a page) and
 // draws the footer rule and text 18 mm above the page's bottom edge, then sets the

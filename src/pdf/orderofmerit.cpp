@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "base/utf8.hpp"
 #include "pdf/document.hpp"
 #include "pdf/layout_common.hpp"
 #include "pdf/reportcard.hpp"
@@ -23,11 +22,6 @@ constexpr double kMinSubjectWidth = 12;
 
 bool sortByPosition(const models::StudentSummary& a, const models::StudentSummary& b) {
   return a.Position < b.Position;
-}
-
-std::string subjectHeader(const std::string& subject) {
-  if (subject.size() <= 12) return subject;
-  return std::string(utf8::CutAt(subject, 9)) + "...";
 }
 
 // The learner's total in subject, or "-" without a line for it.
@@ -63,7 +57,8 @@ void drawOrderOfMeritTable(Document& doc, const std::vector<std::string>& subjec
   doc.Cell(kSerialWidth, 8, "S/No", "1", Move::kRight, Align::kCenter, true);
   doc.Cell(kNameWidth, 8, "Name", "1", Move::kRight, Align::kLeft, true);
   for (const auto& subject : subjects) {
-    detail::fitCell(doc, Style::kBold, 8, subjectWidth, 8, subjectHeader(subject), "1", Align::kCenter, true);
+    detail::fitCell(doc, Style::kBold, 8, subjectWidth, 8, detail::columnHeader(subject), "1", Align::kCenter,
+                    true);
   }
   doc.Cell(kTotalWidth, 8, "TOTAL", "1", Move::kRight, Align::kCenter, true);
   doc.Cell(kPositionWidth, 8, "POSITION", "1", Move::kRight, Align::kCenter, true);

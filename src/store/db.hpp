@@ -145,6 +145,10 @@ class DB {
   // parse per row) makes a report card a fifth cheaper.
   Result<std::vector<models::ScoreRecord>> ListScoresForResults(const std::string& class_name,
                                                                 const std::string& term_key);
+  // Every class's scores in term_key, read as ListScoresForResults reads them (Class
+  // read too), ordered by class and then by when they were first stored, so each
+  // class's run holds its records in the order that query gives them.
+  Result<std::vector<models::ScoreRecord>> ListScoresForTerm(const std::string& term_key);
   Result<std::unordered_map<std::string, IDSet>> SubjectsImportedForClass(const std::string& class_name,
                                                                           const std::string& term_key);
   Result<std::vector<models::ImportBatch>> ImportHistory(const std::string& term_key);

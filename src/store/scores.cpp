@@ -1,5 +1,8 @@
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <map>
+
 #include "base/gofmt.hpp"
 #include "store/db.hpp"
 #include "store/sqlite.hpp"
@@ -171,6 +174,47 @@ Result<std::vector<models::ScoreRecord>> DB::ListScoresForResults(const std::str
       return Wrap("scan score record", s.error());
     }
   }
+}
+
+Result<std::vector<models::ScoreRecord>> DB::ListScoresForTerm(const std::string& term_key) {
+  std::vector<models::ScoreRecord> records;
+  std::vector<std::int64_t> ids;
+  {
+    std::lock_guard lock(mu_);
+    auto rows =
+        Rows::Query(conn_,
+                    "SELECT id, student_id, class, subject, class_score, exam_score FROM score_records "
+                    "WHERE term_key = ?",
+                    {term_key});
+    if (!rows) return Wrap(fmt::format("list score records for term {}", Quote(term_key)), rows.error());
+    for (;;) {
+      auto more = rows->Next();
+      if (!more) return Fail(more.error());
+      if (!*more) break;
+      models::ScoreRecord& r = records.emplace_back();
+      r.TermKey = term_key;
+      if (auto s = rows->row().Scan(ids.emplace_back(), r.StudentID, r.Class, r.Subject, r.ClassScore,
+                                    r.ExamScore);
+          !s) {
+        return Wrap("scan score record", s.error());
+      }
+    }
+  }
+  // Ordered here rather than by SQLite, whose sort took longer than reading the rows.
+  // The rows come in runs of one class (an import each), so texts are compared once a row.
+  std::map<std::string, std::vector<std::pair<std::int64_t, std::size_t>>> by_class;  // id, place
+  std::vector<std::pair<std::int64_t, std::size_t>>* run = nullptr;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (i == 0 || records[i].Class != records[i - 1].Class) run = &by_class[records[i].Class];
+    run->emplace_back(ids[i], i);
+  }
+  std::vector<models::ScoreRecord> sorted;
+  sorted.reserve(records.size());
+  for (auto& [name, rows] : by_class) {
+    std::ranges::sort(rows);
+    for (const auto& [id, place] : rows) sorted.push_back(std::move(records[place]));
+  }
+  return sorted;
 }
 
 Result<std::unordered_map<std::string, IDSet>> DB::SubjectsImportedForClass(const std::string& class_name,

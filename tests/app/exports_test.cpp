@@ -1,10 +1,12 @@
-// The four document exports: what they ask the save dialog, what they write, and
-// that a cancel or a failure leaves nothing behind.
+// The document exports: what they ask the save dialog, what they write, and that a
+// cancel or a failure leaves nothing behind.
 #include <minizip/unzip.h>
 
 #include <cstdio>
+#include <regex>
 
 #include "fixture.hpp"
+#include "pdf/reportcard.hpp"
 #include "platform/paths.hpp"
 #include "support/test_platform.hpp"
 
@@ -100,6 +102,11 @@ TEST_F(ExportsTest, EachExportAsksItsDialogAndWritesItsDocument) {
        "Save Order of Merit",
        "Order of Merit - JHS 1A - 20252026 Term 1.pdf",
        {"PDF Files (*.pdf)", "*.pdf"}},
+      {"GenerateClassAnalysisPDF",
+       "JHS 1A",
+       "Save Analysis",
+       "Analysis - JHS 1A - 20252026 Term 1.pdf",
+       {"PDF Files (*.pdf)", "*.pdf"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
@@ -112,7 +119,7 @@ TEST_F(ExportsTest, EachExportAsksItsDialogAndWritesItsDocument) {
     EXPECT_EQ(asked.filters, std::vector<FileFilter>{c.filter});
     EXPECT_TRUE(fs::exists(target));
   }
-  EXPECT_EQ(FileNames(Out()).size(), 4u) << "no temporary file is left beside the documents";
+  EXPECT_EQ(FileNames(Out()).size(), std::size(cases)) << "no temporary file is left beside the documents";
 
   const fs::path card = Out() / cases[0].default_name;
   EXPECT_EQ(Pages(card), 1);
@@ -127,6 +134,30 @@ TEST_F(ExportsTest, EachExportAsksItsDialogAndWritesItsDocument) {
   const fs::path merit = Out() / cases[3].default_name;
   EXPECT_NE(PdfInfo(merit).find("841.89 x 595.276"), std::string::npos) << "landscape A4";
   EXPECT_NE(PdfText(merit).find("ORDER OF MERIT"), std::string::npos);
+
+  const fs::path analysis = Out() / cases[4].default_name;
+  EXPECT_NE(PdfInfo(analysis).find("841.89 x 595.276"), std::string::npos) << "landscape A4";
+  EXPECT_NE(PdfText(analysis).find("RESULTS ANALYSIS"), std::string::npos);
+}
+
+TEST_F(ExportsTest, AnalysisPrintsTheClassAveragesTheCardsPrint) {
+  const fs::path target = Out() / "analysis.pdf";
+  dialogs_.AnswerSave(target.string());
+  Ok("GenerateClassAnalysisPDF", Json::array({"JHS 1A"}));
+  EXPECT_EQ(ReadFile(target).rfind("%PDF-", 0), 0u);
+  const std::string text = PdfText(target);
+  const Json card = Ok("GetReportCard", Json::array({"S1"}));
+  ASSERT_EQ(card["Summary"]["Subjects"].size(), 2u);
+  for (const Json& line : card["Summary"]["Subjects"]) {
+    const std::string subject = line["Subject"];
+    std::string average = pdf::fmtNum(line["ClassAverage"].get<double>());
+    if (const auto dot = average.find('.'); dot != std::string::npos) average.insert(dot, "\\");
+    // The subject's row: its name, the learners with marks, then their average.
+    EXPECT_TRUE(std::regex_search(text, std::regex(subject + R"(\s+3\s+)" + average + R"(\s)")))
+        << subject << " " << average << " in:\n"
+        << text;
+  }
+  EXPECT_NE(text.find("Learners: 3"), std::string::npos);
 }
 
 TEST_F(ExportsTest, ZipHoldsOneDeflatedCardPerLearnerWithoutTimes) {
@@ -153,8 +184,9 @@ TEST_F(ExportsTest, ZipHoldsOneDeflatedCardPerLearnerWithoutTimes) {
 }
 
 TEST_F(ExportsTest, CancelWritesNothing) {
-  for (const char* op : {"GenerateReportCardPDF", "GenerateClassReportCardsPDF",
-                         "GenerateClassReportCardsZip", "GenerateOrderOfMeritPDF"}) {
+  for (const char* op :
+       {"GenerateReportCardPDF", "GenerateClassReportCardsPDF", "GenerateClassReportCardsZip",
+        "GenerateOrderOfMeritPDF", "GenerateClassAnalysisPDF"}) {
     dialogs_.AnswerSave(std::string());
     EXPECT_EQ(Ok(op, Json::array({std::string(op) == "GenerateReportCardPDF" ? "S1" : "JHS 1A"})), "") << op;
   }
@@ -175,6 +207,7 @@ TEST_F(ExportsTest, RefusalsComeBeforeAnyDialog) {
       {"GenerateClassReportCardsPDF", "JHS 3", "no scores recorded for JHS 3 in 2025/2026 Term 1 yet"},
       {"GenerateClassReportCardsZip", "JHS 3", "no scores recorded for JHS 3 in 2025/2026 Term 1 yet"},
       {"GenerateOrderOfMeritPDF", "JHS 3", "no scores recorded for JHS 3 in 2025/2026 Term 1 yet"},
+      {"GenerateClassAnalysisPDF", "JHS 3", "no scores recorded for JHS 3 in 2025/2026 Term 1 yet"},
   };
   for (const auto& c : cases) EXPECT_EQ(Err(c.op, Json::array({c.arg})), c.message) << c.op;
   EXPECT_EQ(dialogs_.SaveRequestCount(), 0u);
@@ -193,6 +226,7 @@ TEST_F(ExportsTest, FailedWriteLeavesTheTargetAsItWas) {
       {"GenerateClassReportCardsPDF", "JHS 1A", "save report cards: "},
       {"GenerateClassReportCardsZip", "JHS 1A", "finalize zip: "},
       {"GenerateOrderOfMeritPDF", "JHS 1A", "save order of merit: "},
+      {"GenerateClassAnalysisPDF", "JHS 1A", "save analysis: "},
   };
   for (const auto& c : cases) {
     dialogs_.AnswerSave(blocked.string());

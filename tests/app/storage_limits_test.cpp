@@ -155,6 +155,7 @@ TEST_F(ExportPlaceTest, ExportToAFullOrReadOnlyPlaceLeavesTheOldFile) {
       {"GenerateClassReportCardsPDF", "JHS 1", "save report cards: "},
       {"GenerateClassReportCardsZip", "JHS 1", ""},
       {"GenerateOrderOfMeritPDF", "JHS 1", "save order of merit: "},
+      {"GenerateClassAnalysisPDF", "JHS 1", "save analysis: "},
   };
   for (bool read_only : {false, true}) {
     if (read_only) {

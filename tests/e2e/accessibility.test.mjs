@@ -12,7 +12,7 @@ import { REPO } from './server.mjs';
 
 const CLASS = (Name, Level) => ({ Name, Level, ClassTeacherName: '', ClassTeacherSignaturePath: '' });
 const TERM = { AcademicYear: '2025-2026', Label: 'Term 1', VacationDate: '', ReopeningDate: '', Current: false };
-const VIEWS = ['getstarted', 'import', 'reportcard', 'settings'];
+const VIEWS = ['getstarted', 'import', 'reportcard', 'analysis', 'settings'];
 
 const sheet = (rows) => ['StudentID,StudentName,ClassScore,ExamScore', ...rows.map((r) => r.join(','))].join('\n') + '\n';
 const SHEET = sheet([

@@ -48,12 +48,13 @@ describe('the page in browser mode', () => {
     await journey(
       async () => {},
       async (page) => {
-        assert.deepEqual(await navKeys(page), ['getstarted', 'import', 'reportcard', 'settings']);
+        assert.deepEqual(await navKeys(page), ['getstarted', 'import', 'reportcard', 'analysis', 'settings']);
         assert.deepEqual(await activeNav(page), ['getstarted']);
         assert.deepEqual(await page.locator('.nav-item').allTextContents(), [
           'Get Started',
           'Import & Roster',
           'Report Card',
+          'Analysis',
           'Settings',
         ]);
         assert.equal(await page.locator('#topbar-title').textContent(), 'Get Started');
@@ -140,7 +141,7 @@ describe('the page in browser mode', () => {
 
   test('complete set-up: Import & Roster opens first and Get Started is not offered', async () => {
     await journey(completeSetup, async (page) => {
-      assert.deepEqual(await navKeys(page), ['import', 'reportcard', 'settings']);
+      assert.deepEqual(await navKeys(page), ['import', 'reportcard', 'analysis', 'settings']);
       assert.deepEqual(await activeNav(page), ['import']);
       assert.equal(await page.locator('#topbar-title').textContent(), 'Import & Roster');
       assert.equal(await page.locator(`${SUBTAB}.active`).textContent(), 'Import Scores');
@@ -152,19 +153,22 @@ describe('the page in browser mode', () => {
       // Every other entry still switches views.
       for (const [key, title] of [
         ['reportcard', 'Report Card'],
+        ['analysis', 'Analysis'],
         ['settings', 'Settings'],
         ['import', 'Import & Roster'],
       ]) {
         await page.click(`.nav-item[data-view="${key}"]`);
         assert.deepEqual(await activeNav(page), [key]);
         assert.equal(await page.locator('#topbar-title').textContent(), title);
-        // Settings opens at its School section, Import & Roster at its score import; the other views head their content with their title.
+        // Settings opens at its School section, Import & Roster at its score import, Analysis at its picker; the other views head their content with their title.
         const [heading, want] =
           key === 'settings'
             ? ['#tab-content .tab-section.active h2', 'School Information']
             : key === 'import'
               ? ['#tab-content .tab-section.active h2', 'Import Subject Scores']
-              : ['#tab-content h2', title];
+              : key === 'analysis'
+                ? ['#tab-content h2', 'Results Analysis']
+                : ['#tab-content h2', title];
         assert.equal(await page.locator(heading).first().textContent(), want);
       }
     });
@@ -177,7 +181,7 @@ describe('the page in browser mode', () => {
         await completeSetup(server);
         await page.click('.nav-item[data-view="getstarted"]');
         await page.locator('.progress-label', { hasText: '100% complete' }).waitFor();
-        assert.deepEqual(await navKeys(page), ['getstarted', 'import', 'reportcard', 'settings']);
+        assert.deepEqual(await navKeys(page), ['getstarted', 'import', 'reportcard', 'analysis', 'settings']);
         assert.equal(await page.locator('.checklist-step.done').count(), 5);
         assert.equal(await page.locator('.checklist-step button').count(), 0, 'no "Set up →" left');
         const fill = await page.locator('.progress-fill').evaluate((el) => [
@@ -301,7 +305,7 @@ describe('the page in browser mode', () => {
             s.School.Name = 'Accra Model Basic School';
           }),
         async (page) => {
-          assert.deepEqual(await navKeys(page), ['import', 'reportcard', 'settings'], failing);
+          assert.deepEqual(await navKeys(page), ['import', 'reportcard', 'analysis', 'settings'], failing);
           assert.deepEqual(await activeNav(page), ['import'], failing);
           assert.equal(await page.locator('#sidebar-term-chip').textContent(), 'No current term set', failing);
           assert.equal(await page.locator('#sidebar-school-name').textContent(), 'radaruv Ruro', failing);
