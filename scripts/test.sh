@@ -64,15 +64,24 @@ wine_ctest() {
     failed=1
   fi
 }
-# A node suite against the Windows program.
+# A node suite against the Windows program: its label, then the tests' paths under tests/.
 wine_node() {
-  if RURO_BIN=build/windows-tests/radaruv-ruro.exe node --test "tests/$1" 2>&1 | tee "$log"; then
-    summary+=("$(grep -oE '^# pass [0-9]+' "$log" | grep -oE '[0-9]+') $2 tests under Wine")
+  local label=$1
+  shift
+  if RURO_BIN=build/windows-tests/radaruv-ruro.exe node --test "${@/#/tests/}" 2>&1 | tee "$log"; then
+    summary+=("$(grep -oE '^# pass [0-9]+' "$log" | grep -oE '[0-9]+') $label tests under Wine")
   else
-    summary+=("$(grep -oE '^# fail [0-9]+' "$log" | grep -oE '[0-9]+' || echo some) $2 tests under Wine FAILED")
+    summary+=("$(grep -oE '^# fail [0-9]+' "$log" | grep -oE '[0-9]+' || echo some) $label tests under Wine FAILED")
     failed=1
   fi
 }
+# The journeys that reach files, pictures, downloads and the disk; those that only
+# check the page's own drawing (axe-core, the analysis view) run once, on Linux.
+wine_journeys=()
+for journey in tests/e2e/*.test.mjs; do
+  case $journey in */accessibility.test.mjs | */analysis.test.mjs) continue ;; esac
+  wine_journeys+=("${journey#tests/}")
+done
 if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --preset windows-tests >/dev/null &&
   cmake --build --preset windows-tests; then
   # The prefix is made before any test runs: programs started while Wine is still
@@ -82,8 +91,8 @@ if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --pre
   wineserver -p
   tests/windows/wine.sh wineboot --init
   wine_ctest "C++ suites under Wine" -E '^window_test$'
-  wine_node e2e e2e
-  wine_node stress/crash.test.mjs crash
+  wine_node e2e "${wine_journeys[@]}"
+  wine_node crash stress/crash.test.mjs
   wineserver -k || true
 
   # The window's suites on a virtual display. Wine's desktop takes the display of the
@@ -96,7 +105,7 @@ if deps=$(bash scripts/windows-deps.sh) && RURO_WINDOWS_DEPS="$deps" cmake --pre
   wineserver -p
   tests/windows/wine.sh wineboot --init
   wine_ctest "window suite under Wine" -R '^window_test$'
-  wine_node windows web-view-fallback
+  wine_node web-view-fallback windows
   wineserver -k || true
   kill "$xvfb_pid" 2>/dev/null
   unset DISPLAY
