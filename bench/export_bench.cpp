@@ -1,9 +1,11 @@
 // Document exports of a class of 60 learners with 10 subjects, end to end through
 // App (results, drawing, writing the file): the whole class as one PDF with the
 // school's pictures (budget 60 ms, 1 MB), the same with a distinct 1200×1600 JPEG
-// photo per learner decoded afresh each time (200 ms, 2 MB), the class as a ZIP
-// (1.5 × the class PDF), one card (10 ms), and the results analysis of a class
-// with a previous term and attendance (30 ms). Run from a release build.
+// photo per learner, each chosen through PickAndSaveStudentPhoto and so kept with its
+// card-sized copy, new to the picture cache each time (40 ms, 2 MB), the class as a ZIP
+// (1.5 × the class PDF), one card (10 ms), the results analysis of a class with a
+// previous term and attendance (30 ms), and every class of the reference school as
+// class PDFs in one ZIP (1 s). Run from a release build.
 #include <benchmark/benchmark.h>
 #include <fmt/core.h>
 #include <jpeglib.h>
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "pdf/reportcard.hpp"
+#include "reference_school.hpp"
 
 namespace {
 
@@ -222,7 +226,8 @@ void RunExport(benchmark::State& state, ExportSchool& s, const char* file_name, 
   static std::int64_t stamp = 1'000'000'000;  // never reused, across repetitions too
   for (auto _ : state) {
     if (fresh_photos) {
-      // A new modification time makes every photo a first sight for the picture cache.
+      // A new modification time makes every photo a first sight for the picture cache; set
+      // in the past, it leaves the card-sized copies made when the photos were chosen in use.
       state.PauseTiming();
       ++stamp;
       for (const auto& p : s.photos) {
@@ -269,5 +274,91 @@ void BM_ClassAnalysisPdf(benchmark::State& state) {
             [](app::App& a) { return a.GenerateClassAnalysisPDF("JHS 2A"); });
 }
 BENCHMARK(BM_ClassAnalysisPdf)->Unit(benchmark::kMillisecond);
+
+// The whole reference school, 2,000 learners in 20 classes, as one ZIP of class PDFs
+// (budget 1 s).
+void BM_AllClassesZip(benchmark::State& state) {
+  static FixedDialogs dialogs;
+  static const std::unique_ptr<app::App> school = [] {
+    auto a = std::make_unique<app::App>(dialogs);
+    if (auto started = a->Startup(bench::ReferenceSchool().data_dir); !started) {
+      fmt::print(stderr, "{}\n", started.error().message());
+      std::exit(1);
+    }
+    return a;
+  }();
+  const fs::path target =
+      fs::temp_directory_path() / fmt::format("radaruv-ruro-all-classes-bench-{}.zip", ::getpid());
+  dialogs.save_answer = target.string();
+  for (auto _ : state) {
+    if (auto path = school->GenerateAllClassesZip(); !path) {
+      state.SkipWithError(path.error().message().c_str());
+      return;
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(fs::file_size(target));
+  fs::remove(target);
+}
+BENCHMARK(BM_AllClassesZip)->Unit(benchmark::kMillisecond);
+
+// A class PDF of 60 cards drawn straight from their inputs (no pictures), as it
+// is and with one learner named in letters Helvetica lacks, which embeds the
+// font's subset: budget 1.3 × the time and 0.5 MB more.
+std::vector<pdf::ReportCardInput> CardInputs(bool ghanaian_name) {
+  std::vector<pdf::ReportCardInput> inputs;
+  models::Settings settings = models::DefaultSettings();
+  settings.School.Name = "Asamankese Methodist JHS";
+  settings.School.Motto = "Knowledge, Discipline and Service";
+  const auto subjects = *settings.SubjectsForLevel("JHS").Subjects;
+  for (int n = 0; n < kLearners; ++n) {
+    pdf::ReportCardInput in;
+    in.Settings = settings;
+    in.Term = {"2025/2026 Term 1", "2025/2026", "Term 1", "", "", true};
+    in.Class = {"JHS 1A", "JHS", "Mr. Kwame Ofori", ""};
+    auto& s = in.Summary;
+    s.Student.ID = fmt::format("A{:02d}", n);
+    s.Student.Name = ghanaian_name && n == 30 ? "Ɛkua Ɔdoom Ŋɔɣa" : fmt::format("Learner A {:02d}", n);
+    s.Student.Class = "JHS 1A";
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+      models::SubjectResult r;
+      r.Subject = subjects[i];
+      r.ClassScore = 10 + (n * 7 + static_cast<int>(i) * 3) % 30;
+      r.ExamScore = (n * 13 + static_cast<int>(i) * 11) % 60;
+      r.Total = r.ClassScore + r.ExamScore;
+      r.Grade = "3";
+      r.Remark = "Good";
+      s.Subjects.push_back(r);
+    }
+    s.Position = n + 1;
+    s.ClassSize = kLearners;
+    in.SuggestedClassTeacherRemark = "A good result this term. Continue working hard.";
+    inputs.push_back(std::move(in));
+  }
+  return inputs;
+}
+
+void RunCards(benchmark::State& state, bool ghanaian_name) {
+  const auto inputs = CardInputs(ghanaian_name);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    auto pdf = pdf::RenderReportCards(inputs);
+    if (!pdf) {
+      state.SkipWithError(pdf.error().message().c_str());
+      return;
+    }
+    size = pdf->size();
+  }
+  state.counters["bytes"] = static_cast<double>(size);
+}
+
+void BM_CardsPdf(benchmark::State& state) {
+  RunCards(state, false);
+}
+BENCHMARK(BM_CardsPdf)->Unit(benchmark::kMillisecond);
+
+void BM_CardsPdfWithGhanaianName(benchmark::State& state) {
+  RunCards(state, true);
+}
+BENCHMARK(BM_CardsPdfWithGhanaianName)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   libsqlite3-dev nlohmann-json3-dev libfmt-dev libcpp-httplib-dev
   libhpdf-dev libpng-dev libjpeg-dev libgif-dev libminizip-dev zlib1g-dev poppler-utils
-  libxlsxwriter-dev libexpat1-dev
+  libxlsxwriter-dev libexpat1-dev libharfbuzz-dev fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   # the desktop window
   libgtk-3-dev libwebkit2gtk-4.1-dev

@@ -24,7 +24,8 @@ if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
 # The Linux build's packages: their installed versions choose what we build.
 linux_dev=(libsqlite3-dev libhpdf-dev libpng-dev libjpeg-dev libgif-dev libexpat1-dev
-           libxlsxwriter-dev libfmt-dev libminizip-dev nlohmann-json3-dev libcpp-httplib-dev)
+           libxlsxwriter-dev libfmt-dev libminizip-dev nlohmann-json3-dev libcpp-httplib-dev
+           libharfbuzz-dev)
 # The cross compiler, Debian's MinGW zlib, and what the builds run on this machine.
 tools=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
        gcc make cmake ninja-build nasm pkg-config tcl dpkg-dev xz-utils)
@@ -292,6 +293,21 @@ sqlite() {
     '-L${libdir} -lsqlite3' '-I${includedir}'
 }
 
+# HarfBuzz's subsetter alone, without meson: harfbuzz-subset.cc is the release's
+# amalgamation of libharfbuzz and libharfbuzz-subset; no glib, freetype or ICU.
+harfbuzz() {
+  begin harfbuzz
+  fetch harfbuzz
+  run "$host-g++-posix" -O2 -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+    -c "$src/src/harfbuzz-subset.cc" -o "$work/build/harfbuzz-subset.o"
+  run "$ar" rcs "$stage/lib/libharfbuzz-subset.a" "$work/build/harfbuzz-subset.o"
+  mkdir -p "$stage/include/harfbuzz"
+  cp "$src"/src/hb.h "$src"/src/hb-*.h "$stage/include/harfbuzz/"
+  # The same names as Debian's: harfbuzz-subset.pc brings the whole library.
+  pc harfbuzz-subset "$(sed -n "s/^  version: '\([^']*\)'.*/\1/p" "$src/meson.build" | head -n 1)" \
+    '-L${libdir} -lharfbuzz-subset' '-I${includedir}/harfbuzz'
+}
+
 # Header-only: Debian's own headers and CMake package files, as installed.
 nlohmann_json() {
   begin nlohmann_json
@@ -325,12 +341,13 @@ hpdf
 xlsxwriter
 fmt
 sqlite
+harfbuzz
 nlohmann_json
 httplib
 
 # A library installed somewhere else would otherwise only show up in the program's build.
 log=$work/logs/check.log
-for lib in z minizip png16 jpeg gif expat hpdf xlsxwriter fmt sqlite3; do
+for lib in z minizip png16 jpeg gif expat hpdf xlsxwriter fmt sqlite3 harfbuzz-subset; do
   [ -f "$stage/lib/lib$lib.a" ] || { echo "lib$lib.a is missing from $stage/lib" >"$log"; exit 1; }
 done
 

@@ -258,6 +258,8 @@ export const GenerateReportCardPDF = (studentId) => call('GenerateReportCardPDF'
 export const GenerateClassReportCardsPDF = (className) => call('GenerateClassReportCardsPDF', [className]);
 export const GenerateClassReportCardsZip = (className) => call('GenerateClassReportCardsZip', [className]);
 export const GenerateOrderOfMeritPDF = (className) => call('GenerateOrderOfMeritPDF', [className]);
+// Every class with marks this term as its class PDF, in one ZIP.
+export const GenerateAllClassesZip = () => call('GenerateAllClassesZip', []);
 
 // The results analysis of the current term: a class's, the whole school's, and a class's as a PDF.
 export const GetClassAnalysis = (className) => call('GetClassAnalysis', [className]);

@@ -13,6 +13,7 @@
 #include "base/pending_file.hpp"
 #include "pdf/analysis.hpp"
 #include "pdf/document.hpp"
+#include "pdf/join.hpp"
 #include "pdf/orderofmerit.hpp"
 #include "pdf/reportcard.hpp"
 #include "platform/files.hpp"
@@ -35,6 +36,42 @@ pdf::ReportCardInput CardInput(const models::Settings& settings, const models::T
       summary::SuggestClassTeacherRemark(summary),
       summary::SuggestHeadteacherRemark(summary),
       summary::SuggestPromotionStatus(summary, term.Label, settings.PromotionMinAverage)};
+}
+
+// The whole-class PDF's name, also its entry in the all-classes archive.
+std::string ClassPdfName(const std::string& class_name, const models::Term& t) {
+  return sanitizeFilename(fmt::format("{} Report Cards - {} {}.pdf", class_name, t.AcademicYear, t.Label));
+}
+
+// Every learner's card of the class, one after another, in one PDF: the class is
+// drawn in parts on every core at once, and the parts' pages joined. Each part embeds
+// its own copy of the school's pictures, so a part holds at least a few cards.
+Result<std::string> RenderClassCards(const App::ClassResults& results, const std::string& class_name) {
+  constexpr std::size_t kMinCardsPerPart = 4;
+  const models::ClassInfo class_record = ClassRecord(results.settings, class_name);
+  const std::size_t count = results.summaries.size();
+  const std::size_t parts = std::max<std::size_t>(
+      1, std::min<std::size_t>(std::thread::hardware_concurrency(), count / kMinCardsPerPart));
+  const auto draw = [&](std::size_t first, std::size_t last) {
+    std::vector<pdf::ReportCardInput> inputs;
+    inputs.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+      inputs.push_back(CardInput(results.settings, results.term, class_record, results.summaries[i]));
+    }
+    return pdf::RenderReportCards(inputs);
+  };
+  if (parts == 1) return draw(0, count);
+  std::vector<std::future<Result<std::string>>> drawing;
+  for (std::size_t p = 0; p < parts; ++p) {
+    drawing.push_back(std::async(std::launch::async, draw, count * p / parts, count * (p + 1) / parts));
+  }
+  std::vector<std::string> pdfs;
+  for (auto& part : drawing) {
+    auto bytes = part.get();
+    if (!bytes) return Fail(bytes.error());
+    pdfs.push_back(std::move(*bytes));
+  }
+  return pdf::JoinPdfs(pdfs);
 }
 
 Error NoClassScores(const std::string& class_name, const models::Term& term) {
@@ -118,19 +155,10 @@ Result<std::string> App::GenerateClassReportCardsPDF(std::string class_name) {
   auto results = classSummaryWithHistory(class_name);
   if (!results) return Fail(results.error());
   if (results->summaries.empty()) return Fail(NoClassScores(class_name, results->term));
-  const models::ClassInfo class_record = ClassRecord(results->settings, class_name);
-
-  std::vector<pdf::ReportCardInput> inputs;
-  inputs.reserve(results->summaries.size());
-  for (const auto& s : results->summaries) {
-    inputs.push_back(CardInput(results->settings, results->term, class_record, s));
-  }
-  auto bytes = pdf::RenderReportCards(inputs);
+  auto bytes = RenderClassCards(*results, class_name);
   if (!bytes) return Fail(bytes.error());
 
-  const models::Term& t = results->term;
-  const std::string name =
-      sanitizeFilename(fmt::format("{} Report Cards - {} {}.pdf", class_name, t.AcademicYear, t.Label));
+  const std::string name = ClassPdfName(class_name, results->term);
   return saveDocument({"Save Class Report Cards", name, {kPdfFilter}}, *bytes, "save report cards");
 }
 
@@ -175,6 +203,54 @@ Result<std::string> App::GenerateClassReportCardsZip(std::string class_name) {
       return Wrap(fmt::format("add {} to zip", entry), added.error());
     if (auto written = zip.Write(*bytes); !written) {
       return Wrap(fmt::format("write pdf for {}", learner), written.error());
+    }
+  }
+  if (auto done = zip.Commit(); !done) return Wrap("finalize zip", done.error());
+  return path;
+}
+
+Result<std::string> App::GenerateAllClassesZip() {
+  auto term = currentTermOrErr();
+  if (!term) return Fail(term.error());
+  auto settings = GetSettings();
+  if (!settings) return Fail(settings.error());
+  std::vector<std::pair<std::string, ClassResults>> classes;
+  for (const auto& c : settings->Classes) {
+    auto results = classSummaryWithHistory(c.Name);
+    if (!results) return Fail(results.error());
+    if (!results->summaries.empty()) classes.emplace_back(c.Name, std::move(*results));
+  }
+  if (classes.empty()) {
+    return Fail(Error(fmt::format("no scores recorded for any class in {} yet", term->Key)));
+  }
+
+  const std::string name =
+      sanitizeFilename(fmt::format("All Classes - {} {}.zip", term->AcademicYear, term->Label));
+  auto path = dialogs_.SaveFile({"Save All Classes", name, {kZipFilter}});
+  if (!path) return Fail(path.error());
+  if (path->empty()) return std::string();
+
+  auto file = PendingFile::Create(*path);
+  if (!file) return Wrap("create zip file", file.error());
+  ZipWriter zip(std::move(*file));
+  if (!zip.ok()) return Wrap("create zip file", Error("cannot start the archive"));
+  // The next class is drawn while the archive takes the one before.
+  const auto draw = [&](std::size_t i) {
+    return std::async(std::launch::async,
+                      [&, i] { return RenderClassCards(classes[i].second, classes[i].first); });
+  };
+  auto drawing = draw(0);
+  for (std::size_t i = 0; i < classes.size(); ++i) {
+    auto bytes = drawing.get();
+    if (i + 1 < classes.size()) drawing = draw(i + 1);
+    const auto& [class_name, results] = classes[i];
+    if (!bytes) return Wrap(class_name, bytes.error());
+    const std::string entry = ClassPdfName(class_name, results.term);
+    if (auto added = zip.AddEntry(entry); !added) {
+      return Wrap(fmt::format("add {} to zip", entry), added.error());
+    }
+    if (auto written = zip.Write(*bytes); !written) {
+      return Wrap(fmt::format("write pdf for {}", class_name), written.error());
     }
   }
   if (auto done = zip.Commit(); !done) return Wrap("finalize zip", done.error());

@@ -7,6 +7,8 @@
 #include "base/base64.hpp"
 #include "base/gofmt.hpp"
 #include "base/pending_file.hpp"
+#include "pdf/picture.hpp"
+#include "pdf/reportcard.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -51,6 +53,17 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     if (n == 0) return bytes;
     bytes.append(buf, static_cast<std::size_t>(n));
   }
+}
+
+// Keeps beside the copy at path one already scaled to the size the report card prints it
+// at (the logo and photos in the heading, signatures and the stamp in their places), so
+// exports need not decode and scale the whole picture each time. Not an error when it
+// cannot be made: the first export then makes it.
+void MakeCardSizedCopy(const std::string& path, std::string_view purpose) {
+  const bool heading = purpose == "logo" || purpose.ends_with("-photo");
+  const double w = heading ? pdf::kCardPictureSize : pdf::kCardSignatureWidth;
+  const double h = heading ? pdf::kCardPictureSize : pdf::kCardSignatureHeight;
+  pdf::MakeCardCopy(path, pdf::PicturePixels(w), pdf::PicturePixels(h));
 }
 
 }  // namespace
@@ -107,6 +120,7 @@ Result<std::string> App::PickAndSaveImage(std::string purpose) {
 
   const std::string dst = platform::ToUtf8(assets / platform::FromUtf8(base + ext));
   if (auto copied = copyFile(*chosen, dst); !copied) return Wrap("save image", copied.error());
+  MakeCardSizedCopy(dst, purpose);
   return dst;
 }
 

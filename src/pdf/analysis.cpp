@@ -565,10 +565,30 @@ void drawGradeChart(Document& doc, double y, double h, const ClassAnalysis& a,
   line(doc, kAxis, 0.25, px, bottom, px + pw, bottom);
 }
 
+// Every letter the analysis prints comes from these texts.
+void expectLetters(Document& doc, const models::SchoolInfo& school, const ClassAnalysis& a) {
+  for (const std::string* text :
+       {&school.Name, &a.Class, &a.Term.AcademicYear, &a.Term.Label, &a.GradingSystem}) {
+    doc.Expect(*text);
+  }
+  if (a.PreviousTerm) doc.Expect(a.PreviousTerm->AcademicYear + a.PreviousTerm->Label);
+  for (const auto& subject : a.Subjects) {
+    doc.Expect(subject.Subject);
+    for (const auto& grade : subject.Grades) doc.Expect(grade.Label);
+  }
+  for (const auto* counts : {&a.Averages, &a.Aggregates, &a.AttendanceBands}) {
+    for (const auto& count : *counts) doc.Expect(count.Label);
+  }
+  for (const auto* movers : {&a.Risers, &a.Fallers}) {
+    for (const auto& mover : *movers) doc.Expect(mover.Name);
+  }
+}
+
 }  // namespace
 
 Result<std::string> RenderClassAnalysis(const models::SchoolInfo& school, const ClassAnalysis& a) {
   Document doc(Orientation::kLandscape);
+  expectLetters(doc, school, a);
   doc.SetMargins(kMargin, kMargin, kMargin);
   doc.SetAutoPageBreak(true, kBottomMargin);
   doc.AddPage();

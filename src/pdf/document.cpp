@@ -1,8 +1,10 @@
 #include "pdf/document.hpp"
 
 #include <fmt/core.h>
+#include <hb-subset.h>
 #include <hpdf.h>
-#include <hpdf_doc.h>  // the image dictionary, to embed pre-compressed pixel streams
+#include <hpdf_doc.h>      // the image dictionary, to embed pre-compressed pixel streams
+#include <hpdf_fontdef.h>  // a TrueType font loaded from memory
 
 #include <algorithm>
 #include <array>
@@ -14,15 +16,15 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/utf8.hpp"
+#include "pdf/font_files.hpp"
 #include "pdf/picture.hpp"
 
 namespace ruro::pdf {
 namespace {
 
 constexpr double kPtPerMm = 72.0 / 25.4;
-constexpr double kCellMargin = 1.0;  // text inset from a cell's left and right sides
-constexpr double kPictureDpi = 300;  // pictures are embedded no finer than this at their drawn size
-constexpr int kMaxPicturePixels = 6000;
+constexpr double kCellMargin = 1.0;               // text inset from a cell's left and right sides
 constexpr const char* kFilterStandIn = "Filte_";  // "/Filte_" and "/Filter" have the same length
 constexpr double kEpsilon = 1e-9;                 // a cell ending exactly on the break line still fits
 
@@ -52,17 +54,89 @@ const WidthTable& Widths() {
   return table;
 }
 
+// One style of the embedded font: its face, to subset, and the width of every
+// character it has in 1/1000 em, rounded down as libharu writes them into the PDF.
+struct EmbeddedFace {
+  hb_face_t* face = nullptr;
+  std::unordered_map<char32_t, std::uint16_t> widths;
+};
+
+const std::array<EmbeddedFace, kStyles>& EmbeddedFaces() {
+  static const std::array<EmbeddedFace, kStyles> faces = [] {
+    std::array<EmbeddedFace, kStyles> f{};
+    for (int s = 0; s < kStyles; ++s) {
+      const std::string_view file = kLiberationSans[s];
+      hb_blob_t* blob = hb_blob_create(file.data(), static_cast<unsigned>(file.size()),
+                                       HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+      f[s].face = hb_face_create(blob, 0);
+      hb_blob_destroy(blob);
+      hb_face_make_immutable(f[s].face);
+      hb_font_t* font = hb_font_create(f[s].face);  // scaled in font units
+      const unsigned upem = hb_face_get_upem(f[s].face);
+      hb_set_t* characters = hb_set_create();
+      hb_face_collect_unicodes(f[s].face, characters);
+      for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
+        hb_codepoint_t glyph = 0;
+        if (!hb_font_get_nominal_glyph(font, c, &glyph)) continue;
+        const auto advance = static_cast<unsigned>(hb_font_get_glyph_h_advance(font, glyph));
+        f[s].widths.emplace(c, static_cast<std::uint16_t>(advance * 1000 / upem));
+      }
+      hb_set_destroy(characters);
+      hb_font_destroy(font);
+    }
+    return f;
+  }();
+  return faces;
+}
+
+// A TrueType font with the glyphs of printable ASCII and of these characters
+// only (the layouts add dots and dashes of their own), or "" when harfbuzz fails.
+std::string SubsetFont(int style, const std::set<char32_t>& characters) {
+  hb_face_t* face = EmbeddedFaces()[style].face;
+  hb_subset_input_t* input = hb_subset_input_create_or_fail();
+  if (input == nullptr) return {};
+  hb_set_t* unicodes = hb_subset_input_unicode_set(input);
+  hb_set_add_range(unicodes, 0x20, 0x7E);
+  for (char32_t c : characters) hb_set_add(unicodes, c);
+  // libharu embeds these tables and no others: subsetting the rest is wasted time.
+  static constexpr hb_tag_t kKept[] = {
+      HB_TAG('O', 'S', '/', '2'), HB_TAG('c', 'm', 'a', 'p'), HB_TAG('c', 'v', 't', ' '),
+      HB_TAG('f', 'p', 'g', 'm'), HB_TAG('g', 'l', 'y', 'f'), HB_TAG('h', 'e', 'a', 'd'),
+      HB_TAG('h', 'h', 'e', 'a'), HB_TAG('h', 'm', 't', 'x'), HB_TAG('l', 'o', 'c', 'a'),
+      HB_TAG('m', 'a', 'x', 'p'), HB_TAG('n', 'a', 'm', 'e'), HB_TAG('p', 'o', 's', 't'),
+      HB_TAG('p', 'r', 'e', 'p')};
+  std::array<hb_tag_t, 64> tags{};
+  unsigned count = tags.size();
+  hb_face_get_table_tags(face, 0, &count, tags.data());
+  hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+  for (unsigned i = 0; i < count; ++i) {
+    if (std::find(std::begin(kKept), std::end(kKept), tags[i]) == std::end(kKept))
+      hb_set_add(dropped, tags[i]);
+  }
+  hb_face_t* subset = hb_subset_or_fail(face, input);
+  hb_subset_input_destroy(input);
+  if (subset == nullptr) return {};
+  hb_blob_t* blob = hb_face_reference_blob(subset);
+  unsigned size = 0;
+  const char* data = hb_blob_get_data(blob, &size);
+  std::string out(data == nullptr ? "" : std::string_view(data, size));
+  hb_blob_destroy(blob);
+  hb_face_destroy(subset);
+  return out;
+}
+
 bool SameColor(const Rgb& a, const Rgb& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
-int PicturePixels(double mm) {
-  const double px = std::ceil(mm / 25.4 * kPictureDpi);
-  return static_cast<int>(std::clamp(px, 1.0, static_cast<double>(kMaxPicturePixels)));
-}
-
 // Where the position goes after a cell; kBelow keeps x (the lines of a multi-line cell).
 enum class After { kRight, kNextLine, kBelow };
+
+// A text as it goes to libharu: WinAnsi bytes for Helvetica, or UTF-8 for the embedded font.
+struct Text {
+  std::string bytes;
+  bool embedded = false;
+};
 
 }  // namespace
 
@@ -127,13 +201,92 @@ struct Document::Impl {
       pdf_fill = c;
     }
   }
-  void useFont() {
+  void useFont(bool embedded_font) {
     const int s = static_cast<int>(style);
-    if (pdf_font != s || pdf_font_size != font_size) {
-      HPDF_Page_SetFontAndSize(page, fonts[s], static_cast<HPDF_REAL>(font_size));
-      pdf_font = s;
+    const int f = embedded_font ? kStyles + s : s;
+    if (pdf_font != f || pdf_font_size != font_size) {
+      HPDF_Page_SetFontAndSize(page, embedded_font ? embedded[s] : fonts[s],
+                               static_cast<HPDF_REAL>(font_size));
+      pdf_font = f;
       pdf_font_size = font_size;
     }
+  }
+
+  // The text in the font it prints in: the embedded one when it holds letters
+  // WinAnsi lacks, all of them announced and in the font, else Helvetica.
+  Text prepare(std::string_view utf8_text) {
+    if (std::all_of(utf8_text.begin(), utf8_text.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+      return {std::string(utf8_text), false};
+    }
+    const auto& widths = EmbeddedFaces()[static_cast<int>(style)].widths;
+    bool needed = false, held = true;
+    for (std::size_t pos = 0; pos < utf8_text.size();) {
+      const utf8::Rune rune = utf8::Decode(utf8_text, pos);
+      pos += rune.size;
+      const char32_t c = rune.value;
+      if (c < 0x80) continue;
+      letters.insert(c);
+      const bool in_font = widths.contains(c);
+      // Past U+2000 lie punctuation and symbols, which transliterate well enough.
+      if (in_font && c < 0x2000 && !InWinAnsi(c)) needed = true;
+      if (!in_font || (!measure_only && !expected.contains(c))) held = false;
+    }
+    if (needed && held && (measure_only || embeddedFont() != nullptr)) return {std::string(utf8_text), true};
+    return {ToWinAnsi(utf8_text), false};
+  }
+
+  // Width of one character of text at pos in 1/1000 em, and its length in bytes.
+  std::pair<unsigned, std::size_t> advance(const Text& text, std::size_t pos) const {
+    const int s = static_cast<int>(style);
+    if (!text.embedded) return {Widths()[s][static_cast<unsigned char>(text.bytes[pos])], 1};
+    const utf8::Rune rune = utf8::Decode(text.bytes, pos);
+    const auto& widths = EmbeddedFaces()[s].widths;
+    const auto it = widths.find(rune.value);
+    return {it == widths.end() ? 0 : it->second, rune.size};
+  }
+
+  // The current style of the embedded font, loaded the first time it is needed
+  // with the glyphs of every announced letter; null when it cannot be made, and
+  // the text then goes to Helvetica.
+  HPDF_Font embeddedFont() {
+    const int s = static_cast<int>(style);
+    if (embed_tried[s]) return embedded[s];
+    embed_tried[s] = true;
+    announced = true;
+    if (doc == nullptr || error) return nullptr;
+    const std::string file = SubsetFont(s, expected);
+    if (file.empty()) return nullptr;
+    quiet = true;
+    quiet_failed = false;
+    if (std::none_of(embedded.begin(), embedded.end(), [](HPDF_Font f) { return f != nullptr; })) {
+      HPDF_UseUTFEncodings(doc);  // once: a second registration is an error
+    }
+    HPDF_Stream stream = HPDF_MemStream_New(doc->mmgr, static_cast<HPDF_UINT>(file.size()));
+    HPDF_FontDef def = nullptr;
+    if (stream != nullptr && HPDF_Stream_Write(stream, reinterpret_cast<const HPDF_BYTE*>(file.data()),
+                                               static_cast<HPDF_UINT>(file.size())) == HPDF_OK) {
+      def = HPDF_TTFontDef_Load(doc->mmgr, stream, HPDF_TRUE);  // owns the stream from here
+    } else if (stream != nullptr) {
+      HPDF_Stream_Free(stream);
+    }
+    if (def != nullptr && HPDF_List_Add(doc->fontdef_list, def) != HPDF_OK) {
+      HPDF_FontDef_Free(def);
+      def = nullptr;
+    }
+    if (def != nullptr) {
+      // A subset's name starts with a tag of six capitals, one per font of the document.
+      char tag[] = "RUROA?";
+      tag[5] = static_cast<char>('A' + s);
+      HPDF_TTFontDef_SetTagName(def, tag);
+      embedded[s] = HPDF_GetFont(doc, def->base_font, "UTF-8");
+    }
+    quiet = false;
+    if (quiet_failed || embedded[s] == nullptr) {
+      HPDF_ResetError(doc);
+      embedded[s] = nullptr;
+    }
+    return embedded[s];
   }
   void forgetPdfState() {
     pdf_stroke.reset();
@@ -180,14 +333,17 @@ struct Document::Impl {
     return auto_break && top + (y + h - top) * scale > page_h - bottom + kEpsilon;
   }
 
-  double widthOf(std::string_view winansi) const {
-    const auto& table = Widths()[static_cast<int>(style)];
+  double widthOf(const Text& text) const {
     std::uint64_t units = 0;
-    for (char c : winansi) units += table[static_cast<unsigned char>(c)];
+    for (std::size_t pos = 0; pos < text.bytes.size();) {
+      const auto [width, size] = advance(text, pos);
+      units += width;
+      pos += size;
+    }
     return static_cast<double>(units) * font_size / 1000.0 / kPtPerMm;
   }
 
-  void cell(double w, double h, std::string_view text, std::string_view border, After after, Align align,
+  void cell(double w, double h, const Text& text, std::string_view border, After after, Align align,
             bool fill) {
     if (!requirePage()) return;
     if (wouldBreak(h)) {
@@ -205,7 +361,7 @@ struct Document::Impl {
     }
   }
 
-  void drawCell(double w, double h, std::string_view text, std::string_view border, Align align, bool fill) {
+  void drawCell(double w, double h, const Text& text, std::string_view border, Align align, bool fill) {
     const bool box = border == "1";
     rect(x, y, w, h, fill, box);
     if (!box && !border.empty()) {
@@ -215,7 +371,7 @@ struct Document::Impl {
       if (has('R')) strokeLine(x + w, y, x + w, y + h);
       if (has('B')) strokeLine(x, y + h, x + w, y + h);
     }
-    if (text.empty()) return;
+    if (text.bytes.empty()) return;
     double dx = kCellMargin;
     if (align == Align::kRight) {
       dx = w - kCellMargin - widthOf(text);
@@ -224,12 +380,11 @@ struct Document::Impl {
     }
     // Baseline so that the text's x-height sits in the middle of the cell.
     const double baseline = y + 0.5 * h + 0.3 * fontSizeMm();
-    const std::string bytes(text);  // libharu wants a terminated string
     useFill(text_color);
-    useFont();  // the font is graphics state and outlives the text object
+    useFont(text.embedded);  // the font is graphics state and outlives the text object
     HPDF_Page_BeginText(page);
     HPDF_Page_TextOut(page, static_cast<HPDF_REAL>(X(x + dx)), static_cast<HPDF_REAL>(Y(baseline)),
-                      bytes.c_str());
+                      text.bytes.c_str());
     HPDF_Page_EndText(page);
   }
 
@@ -257,19 +412,19 @@ struct Document::Impl {
 
   // Word wrap as the layouts expect: break after the last space that fits, cut a
   // word longer than the line, and start a new line at every "\n".
-  void multiCell(double w, double h, std::string_view text, std::string_view border, Align align, bool fill) {
+  void multiCell(double w, double h, const Text& text, std::string_view border, Align align, bool fill) {
     if (!requirePage()) return;
     if (w == 0) w = page_w - right - x;
-    const auto& table = Widths()[static_cast<int>(style)];
     const double max_units = (w - 2 * kCellMargin) * 1000.0 / fontSizeMm();
 
-    std::string s;
-    s.reserve(text.size());
-    for (char c : text) {
-      if (c != '\r') s.push_back(c);
+    Text s{{}, text.embedded};
+    s.bytes.reserve(text.bytes.size());
+    for (char c : text.bytes) {
+      if (c != '\r') s.bytes.push_back(c);
     }
-    std::size_t n = s.size();
-    if (n > 0 && s[n - 1] == '\n') --n;
+    std::size_t n = s.bytes.size();
+    if (n > 0 && s.bytes[n - 1] == '\n') --n;
+    s.bytes.resize(n);
 
     // "1" is the whole box: sides on every line, the top on the first, the bottom on the last.
     const auto has = [&](char side) { return border == "1" || border.find(side) != std::string_view::npos; };
@@ -280,13 +435,16 @@ struct Document::Impl {
       if (side != 'T') other_border.push_back(side);
     }
     const bool closes = has('B');
-    std::string_view body(s.data(), n);
+    const std::string_view body = s.bytes;
     std::string_view line_border = first_border;
     std::size_t i = 0, start = 0;
     std::size_t last_space = std::string_view::npos;
     double units = 0;
+    const auto part = [&](std::size_t from, std::size_t to) {
+      return Text{std::string(body.substr(from, to - from)), s.embedded};
+    };
     const auto emit = [&](std::size_t from, std::size_t to) {
-      cell(w, h, body.substr(from, to - from), line_border, After::kBelow, align, fill);
+      cell(w, h, part(from, to), line_border, After::kBelow, align, fill);
       line_border = other_border;
     };
     while (i < n) {
@@ -300,10 +458,11 @@ struct Document::Impl {
         continue;
       }
       if (c == ' ') last_space = i;
-      units += table[static_cast<unsigned char>(c)];
+      const auto [width, size] = advance(s, i);
+      units += width;
       if (units > max_units) {
         if (last_space == std::string_view::npos) {
-          if (i == start) ++i;  // a single glyph wider than the line still goes on it
+          if (i == start) i += size;  // a single glyph wider than the line still goes on it
           emit(start, i);
         } else {
           emit(start, last_space);
@@ -313,12 +472,12 @@ struct Document::Impl {
         last_space = std::string_view::npos;
         units = 0;
       } else {
-        ++i;
+        i += size;
       }
     }
     std::string last_border(line_border);
     if (closes) last_border.push_back('B');
-    cell(w, h, body.substr(start, i - start), last_border, After::kBelow, align, fill);
+    cell(w, h, part(start, i), last_border, After::kBelow, align, fill);
     x = left;
   }
 
@@ -421,6 +580,11 @@ struct Document::Impl {
   HPDF_Doc doc = nullptr;
   HPDF_Page page = nullptr;
   std::array<HPDF_Font, kStyles> fonts{};
+  std::array<HPDF_Font, kStyles> embedded{};  // null until a text needs it, or when it cannot be made
+  std::array<bool, kStyles> embed_tried{};
+  std::set<char32_t> expected;  // beyond ASCII, from Expect
+  bool announced = false;       // a font was made: later announcements come too late
+  std::set<char32_t> letters;   // beyond ASCII, of every text seen
   std::optional<Error> error;
   bool quiet = false;  // embedding a picture: its failure is not the document's
   bool quiet_failed = false;
@@ -440,7 +604,7 @@ struct Document::Impl {
   double line_width = 0.2;
   std::optional<Rgb> pdf_stroke, pdf_fill;
   std::optional<double> pdf_line_width;
-  int pdf_font = -1;  // style index; -1: none set on the page yet
+  int pdf_font = -1;  // style index, plus kStyles for the embedded font; -1: none set on the page yet
   double pdf_font_size = 0;
 
   std::unordered_map<std::string, HPDF_Image> images;  // null: the picture is unusable
@@ -449,6 +613,21 @@ struct Document::Impl {
 Document::Document(Orientation orientation, bool measure_only)
     : impl_(std::make_unique<Impl>(orientation, measure_only)) {}
 Document::~Document() = default;
+
+void Document::Expect(std::string_view text) {
+  if (impl_->announced) return;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const utf8::Rune rune = utf8::Decode(text, pos);
+    pos += rune.size;
+    if (rune.value >= 0x80) impl_->expected.insert(rune.value);
+  }
+}
+
+std::string Document::Letters() const {
+  std::string out;
+  for (char32_t c : impl_->letters) utf8::Append(out, c);
+  return out;
+}
 
 void Document::SetMargins(double left, double top, double right) {
   impl_->left = left;
@@ -516,13 +695,13 @@ void Document::SetLineWidth(double mm) {
 
 void Document::Cell(double w, double h, std::string_view text, std::string_view border, Move move,
                     Align align, bool fill) {
-  impl_->cell(w, h, ToWinAnsi(text), border, move == Move::kRight ? After::kRight : After::kNextLine, align,
-              fill);
+  impl_->cell(w, h, impl_->prepare(text), border, move == Move::kRight ? After::kRight : After::kNextLine,
+              align, fill);
 }
 
 void Document::MultiCell(double w, double h, std::string_view text, std::string_view border, Align align,
                          bool fill) {
-  impl_->multiCell(w, h, ToWinAnsi(text), border, align, fill);
+  impl_->multiCell(w, h, impl_->prepare(text), border, align, fill);
 }
 
 void Document::Line(double x1, double y1, double x2, double y2) {
@@ -538,7 +717,7 @@ void Document::Image(const std::string& path, double x, double y, double w, doub
 }
 
 double Document::TextWidth(std::string_view text) const {
-  return impl_->widthOf(ToWinAnsi(text));
+  return impl_->widthOf(impl_->prepare(text));
 }
 
 void Document::SetScale(double factor) {

@@ -2,8 +2,11 @@
 // millimetres from the top-left corner, a current position, cells that draw a box
 // with a line of text and move right or to the next line, wrapping multi-line
 // cells, and an automatic page break above a bottom margin. Text is Helvetica
-// (regular, bold, italic) in WinAnsi; characters outside it are transliterated
-// (Ɛ→E, Ɔ→O, ŋ→n, curly quotes straight), never dropped.
+// (regular, bold, italic) in WinAnsi. A text with letters WinAnsi lacks (Ɛ, Ɔ, ŋ,
+// ɣ, Greek, Cyrillic …) that the document was told to Expect prints in an embedded
+// subset of Liberation Sans, which has Helvetica's widths, so the layout stays put;
+// any other character outside WinAnsi is transliterated (Ɛ→E, curly quotes
+// straight), never dropped. A document with no such letters embeds no font.
 // The first error of any step is kept and later drawing is ignored, so layouts
 // draw without checking and ask error() once at the end.
 // Not thread-safe: one Document belongs to one thread; separate documents are independent.
@@ -38,6 +41,15 @@ class Document {
   ~Document();
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
+
+  // Announces, before drawing, a text the document will print (or any text holding
+  // the same letters): the embedded font carries exactly the letters announced.
+  // A letter drawn without having been announced is transliterated. A measuring
+  // document needs no announcements; it measures as if all had been made.
+  void Expect(std::string_view text);
+  // The letters outside WinAnsi of every text given to Cell, MultiCell or TextWidth
+  // so far, as UTF-8: a measuring pass over a layout tells the real document what to Expect.
+  std::string Letters() const;
 
   // Page set-up. Margins default to 10; the automatic page break is on with a bottom margin of 20.
   void SetMargins(double left, double top, double right);
@@ -88,7 +100,7 @@ class Document {
   // of the drawn size (a 4000 × 3000 photo drawn 20 mm wide keeps 237 pixels).
   void Image(const std::string& path, double x, double y, double w, double h);
 
-  // Width in mm of text in the current font, after transliteration.
+  // Width in mm of text in the current style and size, in the font it prints in.
   double TextWidth(std::string_view text) const;
 
   // Uniform scale applied to every length drawn from now on (1 = none), around the
@@ -121,5 +133,7 @@ void PreloadPictures(const std::vector<PictureUse>& pictures);
 // UTF-8 text as WinAnsi (Windows-1252) bytes for the standard fonts; characters
 // outside it transliterated where a close letter exists, else "?".
 std::string ToWinAnsi(std::string_view utf8_text);
+// Whether the code page holds this character as itself.
+bool InWinAnsi(char32_t rune);
 
 }  // namespace ruro::pdf

@@ -19,6 +19,9 @@ constexpr double kTotalWidth = 18;
 constexpr double kPositionWidth = 18;
 constexpr double kSubjectsWidth = 176;  // what the fixed columns leave of the 277 mm
 constexpr double kMinSubjectWidth = 12;
+constexpr double kKeyGap = 2;         // between the table and its key line
+constexpr double kKeyLineHeight = 5;  // of each line of the key
+constexpr double kFooterOffset = 18;  // the footer's top from the page's bottom edge
 
 bool sortByPosition(const models::StudentSummary& a, const models::StudentSummary& b) {
   return a.Position < b.Position;
@@ -78,6 +81,40 @@ void drawOrderOfMeritTable(Document& doc, const std::vector<std::string>& subjec
   }
 }
 
+// "Integrate... Integrated Science · Creative ... Creative Arts & Design": every cut
+// column header with its subject's full name; empty when no header is cut.
+std::string keyText(const std::vector<std::string>& subjects) {
+  std::string key;
+  for (const auto& subject : subjects) {
+    const std::string header = detail::columnHeader(subject);
+    if (header == subject) continue;
+    if (!key.empty()) key += " \u00b7 ";
+    key.append(header).append(" ").append(subject);
+  }
+  return key;
+}
+
+// The key below the table, in the table's font, moved whole to a new page only when
+// it would run into the footer.
+void drawKeyLine(Document& doc, const std::vector<std::string>& subjects) {
+  const std::string key = keyText(subjects);
+  if (key.empty()) return;
+  Document probe(Orientation::kLandscape, /*measure_only=*/true);
+  probe.SetMargins(kMargin, kMargin, kMargin);
+  probe.SetAutoPageBreak(false, 0);
+  probe.AddPage();
+  probe.SetFont(Style::kRegular, 8);
+  probe.MultiCell(0, kKeyLineHeight, key);
+  const double height = kKeyGap + probe.GetY() - kMargin;
+  if (doc.GetY() + height > doc.PageHeight() - kFooterOffset) {
+    doc.AddPage();
+  } else {
+    doc.Ln(kKeyGap);
+  }
+  doc.SetFont(Style::kRegular, 8);
+  doc.MultiCell(0, kKeyLineHeight, key);
+}
+
 }  // namespace
 
 std::string ordinal(std::int64_t n) {
@@ -106,11 +143,17 @@ Result<std::string> RenderOrderOfMerit(const models::SchoolInfo& school, const m
                                        const std::vector<std::string>& subjects,
                                        const std::vector<models::StudentSummary>& summaries) {
   Document doc(Orientation::kLandscape);
+  // Every letter the table prints comes from these texts.
+  for (const std::string* text : {&school.Name, &class_name, &term.AcademicYear, &term.Label})
+    doc.Expect(*text);
+  for (const auto& text : subjects) doc.Expect(text);
+  for (const auto& s : summaries) doc.Expect(s.Student.Name);
   doc.SetMargins(kMargin, kMargin, kMargin);
   doc.SetAutoPageBreak(true, kBottomMargin);
   doc.AddPage();
   drawOrderOfMeritHeader(doc, school, term, class_name);
   drawOrderOfMeritTable(doc, subjects, summaries);
+  drawKeyLine(doc, subjects);
   detail::drawFooter(doc);
   if (doc.error()) return Wrap("render order of merit", *doc.error());
   auto bytes = doc.Bytes();

@@ -1,11 +1,16 @@
 #include "pdf/picture.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <list>
 #include <mutex>
@@ -20,6 +25,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include "base/pending_file.hpp"
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
 
@@ -36,6 +42,11 @@ constexpr std::size_t kCacheEntries = 256;
 constexpr std::size_t kCacheBytes = 64u << 20;
 
 constexpr int kJpegQuality = 85;
+
+constexpr double kPictureDpi = 300;  // pictures are embedded no finer than this at their drawn size
+constexpr int kMaxPicturePixels = 6000;
+
+std::atomic<std::uint64_t> scaled_count{0};
 
 bool SaneSize(long long w, long long h) {
   return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels;
@@ -133,12 +144,14 @@ std::shared_ptr<Picture> FromPixels(std::vector<std::uint8_t> px, int w, int h, 
     channels = 3;
   }
   const Size fit = FitWithin(w, h, max_w, max_h);
-  if (fit.w != w || fit.h != h) {
+  const bool scaled = fit.w != w || fit.h != h;
+  if (scaled) {
     px = alpha ? ShrinkRgba(std::move(px), w, h, fit.w, fit.h) : Shrink(px, w, h, channels, fit.w, fit.h);
     w = fit.w;
     h = fit.h;
   }
   auto picture = std::make_shared<Picture>();
+  picture->scaled = scaled;
   picture->width = w;
   picture->height = h;
   const std::size_t n = static_cast<std::size_t>(w) * h;
@@ -287,7 +300,9 @@ std::shared_ptr<Picture> DecodeGif(const std::string& data, int max_w, int max_h
       std::memcpy(&px[((static_cast<std::size_t>(y0) + row) * fit.w + x0) * 4],
                   &frame[static_cast<std::size_t>(row) * dw * 4], static_cast<std::size_t>(dw) * 4);
     }
-    return FromPixels(std::move(px), fit.w, fit.h, 4, max_w, max_h);
+    auto picture = FromPixels(std::move(px), fit.w, fit.h, 4, max_w, max_h);
+    picture->scaled = fit.w != w || fit.h != h;
+    return picture;
   }
 }
 
@@ -476,16 +491,49 @@ std::shared_ptr<Picture> DecodeJpegFile(const std::string& data, int max_w, int 
   picture->height = fit.h;
   picture->jpeg.assign(reinterpret_cast<const char*>(e->out), e->out_size);
   picture->jpeg_adobe_inverted = d->components == 4;
+  picture->scaled = true;
   std::free(e->out);
   return picture;
 }
 
-std::shared_ptr<Picture> Decode(const std::string& data, int max_w, int max_h) {
+std::shared_ptr<Picture> DecodeAny(const std::string& data, int max_w, int max_h) {
   const std::string_view head(data.data(), std::min<std::size_t>(data.size(), 8));
   if (head == std::string_view("\x89PNG\r\n\x1a\n", 8)) return DecodePng(data, max_w, max_h);
   if (head.substr(0, 3) == "\xFF\xD8\xFF") return DecodeJpegFile(data, max_w, max_h);
   if (head.substr(0, 6) == "GIF87a" || head.substr(0, 6) == "GIF89a") return DecodeGif(data, max_w, max_h);
   return nullptr;
+}
+
+std::shared_ptr<Picture> Decode(const std::string& data, int max_w, int max_h) {
+  auto picture = DecodeAny(data, max_w, max_h);
+  if (picture && picture->scaled) ++scaled_count;
+  return picture;
+}
+
+// The picture's pixels as a PNG file (RGBA when it has transparency); "" on failure.
+std::string EncodePng(const Picture& picture) {
+  const bool alpha = !picture.alpha.empty();
+  std::vector<std::uint8_t> rgba;
+  if (alpha) {
+    rgba.resize(picture.alpha.size() * 4);
+    for (std::size_t i = 0; i < picture.alpha.size(); ++i) {
+      std::memcpy(&rgba[i * 4], &picture.rgb[i * 3], 3);
+      rgba[i * 4 + 3] = picture.alpha[i];
+    }
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = static_cast<png_uint_32>(picture.width);
+  image.height = static_cast<png_uint_32>(picture.height);
+  image.format = alpha ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
+  const void* px = alpha ? rgba.data() : picture.rgb.data();
+  png_alloc_size_t size = 0;
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, px, 0, nullptr)) return std::string();
+  std::string out(size, '\0');
+  if (!png_image_write_to_memory(&image, out.data(), &size, 0, px, 0, nullptr)) return std::string();
+  out.resize(size);
+  return out;
 }
 
 // ---- The process-wide cache of decoded pictures, most recently used first.
@@ -556,22 +604,87 @@ std::optional<std::string> ReadWholeFile(const std::string& path, long long expe
   return data;
 }
 
+bool Stat(const std::string& path, platform::File::Info& st) {
+  return platform::StatPath(path, st) == 0 && st.regular && st.size <= kMaxFileBytes;
+}
+
+// The picture in the card-sized copy, when there is one made since the original last changed.
+std::shared_ptr<Picture> FromCopy(const std::string& copy, const platform::File::Info& original, int max_w,
+                                  int max_h) {
+  platform::File::Info st;
+  if (!Stat(copy, st) || st.modified_ns < original.modified_ns) return nullptr;
+  auto data = ReadWholeFile(copy, st.size);
+  return data ? Decode(*data, max_w, max_h) : nullptr;
+}
+
+// Writes the copy of a scaled picture, unless the original changed while it was decoded (the
+// copy would then be newer than a picture it does not show). Two threads writing the same
+// copy each write a temporary file of their own and rename it over the copy, so it is never
+// half written; a failure only means the picture is scaled again next time.
+bool KeepCopy(const std::string& path, const platform::File::Info& decoded, const Picture& picture,
+              const std::string& copy) {
+  platform::File::Info now;
+  if (!Stat(path, now) || now.size != decoded.size || now.modified_ns != decoded.modified_ns) return false;
+  const std::string bytes = picture.jpeg.empty() ? EncodePng(picture) : picture.jpeg;
+  return !bytes.empty() && WriteFileAtomically(copy, bytes).has_value();
+}
+
+bool InAssetsFolder(const std::string& path) {
+  return platform::FromUtf8(path).parent_path().filename() == "assets";
+}
+
 }  // namespace
+
+int PicturePixels(double mm) {
+  const double px = std::ceil(mm / 25.4 * kPictureDpi);
+  return static_cast<int>(std::clamp(px, 1.0, static_cast<double>(kMaxPicturePixels)));
+}
+
+std::string CardCopyPath(const std::string& path, int max_width, int max_height) {
+  std::string ext = platform::ToUtf8(platform::FromUtf8(path).extension());
+  std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return fmt::format("{}.card-{}x{}.{}", path, max_width, max_height,
+                     ext == ".jpg" || ext == ".jpeg" ? "jpg" : "png");
+}
 
 std::shared_ptr<const Picture> LoadPicture(const std::string& path, int max_width, int max_height) {
   if (path.empty() || max_width <= 0 || max_height <= 0) return nullptr;
   platform::File::Info st;
-  if (platform::StatPath(path, st) != 0 || !st.regular || st.size > kMaxFileBytes) return nullptr;
+  if (!Stat(path, st)) return nullptr;
   CacheKey key{path, static_cast<long long>(st.size), static_cast<long long>(st.modified_ns), max_width,
                max_height};
   if (auto hit = Cache().Find(key)) return *hit;
   // Decoded outside the lock; two threads may both decode a new picture, which is harmless.
   // A file that cannot be read now may be readable later without a new mtime, so only decodes are kept.
-  auto data = ReadWholeFile(path, key.size);
-  if (!data) return nullptr;
-  std::shared_ptr<const Picture> picture = Decode(*data, max_width, max_height);
+  const std::string copy = CardCopyPath(path, max_width, max_height);
+  std::shared_ptr<const Picture> picture = FromCopy(copy, st, max_width, max_height);
+  if (!picture) {
+    auto data = ReadWholeFile(path, key.size);
+    if (!data) return nullptr;
+    picture = Decode(*data, max_width, max_height);
+    if (picture && picture->scaled && InAssetsFolder(path)) KeepCopy(path, st, *picture, copy);
+  }
   Cache().Put(std::move(key), picture);
   return picture;
+}
+
+bool MakeCardCopy(const std::string& path, int max_width, int max_height) {
+  platform::File::Info st;
+  if (max_width <= 0 || max_height <= 0 || !Stat(path, st)) return false;
+  auto data = ReadWholeFile(path, st.size);
+  if (!data) return false;
+  const auto picture = Decode(*data, max_width, max_height);
+  if (!picture) return false;
+  const std::string copy = CardCopyPath(path, max_width, max_height);
+  if (!picture->scaled) {
+    platform::RemoveFile(copy);  // an earlier, larger picture's
+    return true;
+  }
+  return KeepCopy(path, st, *picture, copy);
+}
+
+std::uint64_t PicturesScaled() {
+  return scaled_count.load();
 }
 
 }  // namespace ruro::pdf

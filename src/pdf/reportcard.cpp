@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <span>
 
 #include "base/gofmt.hpp"
 #include "base/utf8.hpp"
@@ -159,9 +160,8 @@ void keepTogether(Document& doc, const CardLayout& card, double h) {
   if (card.flow && doc.GetY() + h > doc.PageHeight() - kBottomMargin) doc.AddPage();
 }
 
-// Drawn sizes of the heading pictures (logo, photo) and of each signature or stamp.
-constexpr double kPicture = 20;
-constexpr double kSignatureW = 40, kSignatureH = 22;
+constexpr double kPicture = kCardPictureSize;
+constexpr double kSignatureW = kCardSignatureWidth, kSignatureH = kCardSignatureHeight;
 
 void drawImageIfExists(Document& doc, const std::string& path, double x, double y, double w, double h) {
   if (path.empty()) return;
@@ -515,6 +515,17 @@ void setUpPage(Document& doc) {
   doc.SetAutoPageBreak(true, kBottomMargin);
 }
 
+// Tells doc every letter the cards print, from a measuring pass over them.
+void expectLetters(Document& doc, std::span<const ReportCardInput> inputs) {
+  Document probe(Orientation::kPortrait, /*measure_only=*/true);
+  setUpPage(probe);
+  for (const auto& in : inputs) {
+    probe.AddPage();
+    drawCardBlocks(probe, CardLayout{in, in.Class.Level == "JHS", /*flow=*/false});
+  }
+  doc.Expect(probe.Letters());
+}
+
 }  // namespace
 
 std::string fmtNum(double value) {
@@ -525,6 +536,7 @@ std::string fmtNum(double value) {
 
 Result<std::string> RenderReportCard(const ReportCardInput& input) {
   Document doc(Orientation::kPortrait);
+  expectLetters(doc, {&input, 1});
   setUpPage(doc);
   doc.AddPage();
   drawReportCardPage(doc, input);
@@ -549,6 +561,7 @@ Result<std::string> RenderReportCards(const std::vector<ReportCardInput>& inputs
   PreloadPictures(pictures);
 
   Document doc(Orientation::kPortrait);
+  expectLetters(doc, inputs);
   setUpPage(doc);
   for (const auto& input : inputs) {
     doc.AddPage();

@@ -23,6 +23,11 @@ struct ReportCardInput {
   std::string SuggestedPromotionStatus;
 };
 
+// Drawn sizes in mm of the card's pictures: the school's logo and the learner's photo in
+// the heading, and each signature or the school's stamp in its place.
+inline constexpr double kCardPictureSize = 20;
+inline constexpr double kCardSignatureWidth = 40, kCardSignatureHeight = 22;
+
 // One card as a finished PDF; fails with "render report card: <cause>".
 Result<std::string> RenderReportCard(const ReportCardInput& input);
 // One card per input, in order, in one PDF; fails with "render report cards: <cause>".

@@ -194,6 +194,11 @@ void AppendRune(std::string& out, char32_t r) {
 
 }  // namespace
 
+bool InWinAnsi(char32_t rune) {
+  return rune < 0x80 || (rune >= 0xA0 && rune <= 0xFF) ||
+         Find(std::begin(kCodePage), std::end(kCodePage), rune) != nullptr;
+}
+
 std::string ToWinAnsi(std::string_view utf8_text) {
   if (std::all_of(utf8_text.begin(), utf8_text.end(),
                   [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {

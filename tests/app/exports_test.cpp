@@ -1,10 +1,13 @@
 // The document exports: what they ask the save dialog, what they write, and that a
 // cancel or a failure leaves nothing behind.
+#include <fmt/core.h>
 #include <minizip/unzip.h>
 
 #include <cstdio>
 #include <regex>
+#include <sstream>
 
+#include "base/base64.hpp"
 #include "fixture.hpp"
 #include "pdf/reportcard.hpp"
 #include "platform/paths.hpp"
@@ -53,6 +56,17 @@ std::vector<ZipEntry> ReadZip(const fs::path& file) {
   }
   unzClose(zip);
   return entries;
+}
+
+// The call's arguments: the one given, or none for the exports of the whole school.
+Json Args(const char* arg) {
+  return arg == nullptr ? Json::array() : Json::array({arg});
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::FILE* f = std::fopen(platform::ToUtf8(file).c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
 }
 
 class ExportsTest : public AppTest {
@@ -107,12 +121,17 @@ TEST_F(ExportsTest, EachExportAsksItsDialogAndWritesItsDocument) {
        "Save Analysis",
        "Analysis - JHS 1A - 20252026 Term 1.pdf",
        {"PDF Files (*.pdf)", "*.pdf"}},
+      {"GenerateAllClassesZip",
+       nullptr,
+       "Save All Classes",
+       "All Classes - 20252026 Term 1.zip",
+       {"Zip Archive (*.zip)", "*.zip"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
     const fs::path target = Out() / c.default_name;
     dialogs_.AnswerSave(target.string());
-    EXPECT_EQ(Ok(c.op, Json::array({c.arg})), target.string());
+    EXPECT_EQ(Ok(c.op, Args(c.arg)), target.string());
     const SaveFileRequest asked = dialogs_.SaveRequests().back();
     EXPECT_EQ(asked.title, c.title);
     EXPECT_EQ(asked.default_name, c.default_name);
@@ -129,7 +148,7 @@ TEST_F(ExportsTest, EachExportAsksItsDialogAndWritesItsDocument) {
   EXPECT_EQ(Pages(cards), 3) << "one page per learner";
   const std::string text = PdfText(cards);
   EXPECT_LT(text.find("Ama Mensah"), text.find("Kofi Boateng")) << "cards in learner-ID order";
-  EXPECT_NE(text.find("Efua Owusu"), std::string::npos) << "Akan letters transliterated, not dropped";
+  EXPECT_NE(text.find("Ɛfua Ɔwusu"), std::string::npos) << "Akan letters printed as written";
 
   const fs::path merit = Out() / cases[3].default_name;
   EXPECT_NE(PdfInfo(merit).find("841.89 x 595.276"), std::string::npos) << "landscape A4";
@@ -176,20 +195,166 @@ TEST_F(ExportsTest, ZipHoldsOneDeflatedCardPerLearnerWithoutTimes) {
     EXPECT_NE(entries[i].flag & 0x800, 0u) << "name flagged as UTF-8";
     EXPECT_EQ(entries[i].bytes.rfind("%PDF-", 0), 0u);
     const fs::path one = Out() / "one.pdf";
-    std::FILE* f = std::fopen(platform::ToUtf8(one).c_str(), "wb");
-    std::fwrite(entries[i].bytes.data(), 1, entries[i].bytes.size(), f);
-    std::fclose(f);
+    WriteBytes(one, entries[i].bytes);
     EXPECT_EQ(Pages(one), 1);
   }
 }
 
-TEST_F(ExportsTest, CancelWritesNothing) {
-  for (const char* op :
-       {"GenerateReportCardPDF", "GenerateClassReportCardsPDF", "GenerateClassReportCardsZip",
-        "GenerateOrderOfMeritPDF", "GenerateClassAnalysisPDF"}) {
-    dialogs_.AnswerSave(std::string());
-    EXPECT_EQ(Ok(op, Json::array({std::string(op) == "GenerateReportCardPDF" ? "S1" : "JHS 1A"})), "") << op;
+// Every entry of the cross-reference table points at its own object, every page and
+// page tree node below the root names its parent, and poppler reads the file without
+// a complaint (it rebuilds a broken table, but says so).
+::testing::AssertionResult WellFormedPdf(const fs::path& file) {
+  const std::string pdf = ReadFile(file);
+  std::smatch m;
+  if (!std::regex_search(pdf, m, std::regex(R"(startxref\s+(\d+)\s+%%EOF\s*$)"))) {
+    return ::testing::AssertionFailure() << "no startxref at the end";
   }
+  std::size_t at = std::stoul(m[1]);
+  if (pdf.compare(at, 5, "xref\n") != 0) return ::testing::AssertionFailure() << "startxref misses the table";
+  std::istringstream table(pdf.substr(at + 5));
+  std::size_t first = 0, count = 0;
+  table >> first >> count;
+  table.ignore(1);
+  std::size_t root_tree = 0;
+  std::vector<std::size_t> orphans;
+  for (std::size_t n = first; n < first + count; ++n) {
+    char entry[21] = {};
+    table.read(entry, 20);
+    if (entry[17] != 'n') continue;
+    const std::string head = fmt::format("{} 0 obj", n);
+    const std::size_t offset = std::stoul(std::string(entry, 10));
+    if (pdf.compare(offset, head.size(), head) != 0) {
+      return ::testing::AssertionFailure() << "object " << n << " is not where the table says";
+    }
+    const std::string dictionary =
+        pdf.substr(offset, std::min(pdf.find("stream", offset), pdf.find("endobj", offset)) - offset);
+    if (dictionary.find("/Type /Catalog") != std::string::npos) {
+      root_tree = std::regex_search(dictionary, m, std::regex(R"(/Pages (\d+) 0 R)")) ? std::stoul(m[1]) : 0;
+    }
+    if (dictionary.find("/Type /Page") != std::string::npos &&
+        dictionary.find("/Parent ") == std::string::npos) {
+      orphans.push_back(n);
+    }
+  }
+  std::erase(orphans, root_tree);
+  if (!orphans.empty()) {
+    return ::testing::AssertionFailure()
+           << "object " << orphans.front() << " is a page or page tree without a parent";
+  }
+  const std::string complaints = Run("pdfinfo '" + test_platform::UnixPath(file) + "' 2>&1 >/dev/null");
+  if (!complaints.empty()) return ::testing::AssertionFailure() << complaints;
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(ExportsTest, ClassPdfIsOneWellFormedDocumentWithACardPerPageInOrder) {
+  // A picture with transparency, so the cards hold images that refer to their masks, and
+  // a name in letters Helvetica lacks, so a part may embed a font of its own.
+  const std::string logo = (tmp_.path() / "logo.png").string();
+  WriteBytes(logo,
+             *base64::Decode("iVBORw0KGgoAAAANSUhEUgAAAAQAAAAECAYAAACp8Z5+AAAAFElEQVR4nGM4ISf3H4oZQJiBdAEAXo0"
+                             "YOZxXxPEAAAAASUVORK5CYII="));
+  Json settings = Ok("GetSettings");
+  settings["School"]["LogoPath"] = logo;
+  Ok("SaveSettings", Json::array({settings}));
+  Import(ScoreSheet({"B1,Learner One,30,40", "B2,Learner Two,30,41", "B3,Learner Three,30,42",
+                     "B4,Learner Four,30,43", "B5,Learner Five Ɛkua Ɔdoom,30,44", "B6,Learner Six,30,45",
+                     "B7,Learner Seven,30,46", "B8,Learner Eight,30,47"}),
+         "JHS 1B", "Mathematics");
+  const fs::path target = Out() / "class.pdf";
+  dialogs_.AnswerSave(target.string());
+  Ok("GenerateClassReportCardsPDF", Json::array({"JHS 1B"}));
+
+  EXPECT_TRUE(WellFormedPdf(target));
+  static const char* const kNames[] = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
+  const int pages = static_cast<int>(std::size(kNames));
+  ASSERT_EQ(Pages(target), pages);
+  for (int page = 1; page <= pages; ++page) {
+    const std::string text = testing::Run(
+        fmt::format("pdftotext -layout -f {0} -l {0} '{1}' - 2>&1", page, test_platform::UnixPath(target)));
+    for (int other = 1; other <= pages; ++other) {
+      const bool here = text.find(std::string("Learner ") + kNames[other - 1] + " ") != std::string::npos;
+      EXPECT_EQ(here, other == page) << "page " << page << ", learner " << other;
+    }
+    EXPECT_NE(text.find("Generated by radaruv Ruro"), std::string::npos) << page;
+  }
+  // The logo shows on every page, with its mask.
+  const std::string images = testing::Run("pdfimages -list '" + test_platform::UnixPath(target) + "' 2>&1");
+  for (int page = 1; page <= pages; ++page) {
+    EXPECT_TRUE(
+        std::regex_search(images, std::regex(fmt::format(R"(\n\s*{}\s+\d+\s+image\s+4\s+4\s)", page))))
+        << page << "\n"
+        << images;
+    EXPECT_TRUE(
+        std::regex_search(images, std::regex(fmt::format(R"(\n\s*{}\s+\d+\s+smask\s+4\s+4\s)", page))))
+        << page << "\n"
+        << images;
+  }
+}
+
+TEST_F(ExportsTest, AllClassesZipHoldsTheClassPdfOfEveryClassWithMarks) {
+  Json settings = Ok("GetSettings");
+  settings["Classes"] = {{{"Name", "Basic 4"}, {"Level", "Primary"}},
+                         {{"Name", "JHS 2"}, {"Level", "JHS"}},  // no marks this term
+                         {{"Name", "JHS 1A"}, {"Level", "JHS"}, {"ClassTeacherName", "Mr. Tetteh"}}};
+  Ok("SaveSettings", Json::array({settings}));
+  Import(ScoreSheet({"P1,Esi Badu,30,45"}), "Basic 4", "Mathematics");
+  Import(ScoreSheet({"X1,Yaw Darko,30,45"}), "JHS 3", "Mathematics");  // marks, but not a class any more
+  const fs::path target = Out() / "all.zip";
+  dialogs_.AnswerSave(target.string());
+  EXPECT_EQ(Ok("GenerateAllClassesZip", Json::array()), target.string());
+
+  const auto entries = ReadZip(target);
+  std::vector<std::string> names;
+  for (const auto& e : entries) names.push_back(e.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Basic 4 Report Cards - 20252026 Term 1.pdf",
+                                             "JHS 1A Report Cards - 20252026 Term 1.pdf"}))
+      << "the settings' order, named as the class PDF is";
+  ASSERT_EQ(entries.size(), 2u);
+  static const struct {
+    int pages;
+    std::vector<const char*> shown, absent;
+  } kWant[] = {
+      {1, {"Esi Badu", "Basic 4"}, {"Ama Mensah", "Yaw Darko", "BECE-Style Aggregate"}},
+      {3, {"Ama Mensah", "Kofi Boateng", "Mr. Tetteh", "BECE-Style Aggregate"}, {"Esi Badu", "Yaw Darko"}},
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(entries[i].method, 8u) << "Deflate";
+    EXPECT_NE(entries[i].flag & 0x800, 0u) << "name flagged as UTF-8";
+    const fs::path one = Out() / "one.pdf";
+    WriteBytes(one, entries[i].bytes);
+    EXPECT_EQ(Pages(one), kWant[i].pages) << "one card per learner";
+    const std::string text = PdfText(one);
+    for (const char* shown : kWant[i].shown) EXPECT_NE(text.find(shown), std::string::npos) << shown;
+    for (const char* absent : kWant[i].absent) EXPECT_EQ(text.find(absent), std::string::npos) << absent;
+  }
+}
+
+TEST_F(ExportsTest, AllClassesZipIsRefusedWithoutAClassWithMarks) {
+  Json settings = Ok("GetSettings");
+  settings["Classes"] = {{{"Name", "JHS 2"}, {"Level", "JHS"}}};
+  Ok("SaveSettings", Json::array({settings}));
+  EXPECT_EQ(Err("GenerateAllClassesZip", Json::array()),
+            "no scores recorded for any class in 2025/2026 Term 1 yet");
+  settings["Classes"] = Json::array();
+  Ok("SaveSettings", Json::array({settings}));
+  EXPECT_EQ(Err("GenerateAllClassesZip", Json::array()),
+            "no scores recorded for any class in 2025/2026 Term 1 yet");
+  EXPECT_EQ(dialogs_.SaveRequestCount(), 0u);
+  EXPECT_TRUE(FileNames(Out()).empty());
+}
+
+TEST_F(ExportsTest, CancelWritesNothing) {
+  static const std::pair<const char*, const char*> kCalls[] = {
+      {"GenerateReportCardPDF", "S1"},           {"GenerateClassReportCardsPDF", "JHS 1A"},
+      {"GenerateClassReportCardsZip", "JHS 1A"}, {"GenerateOrderOfMeritPDF", "JHS 1A"},
+      {"GenerateClassAnalysisPDF", "JHS 1A"},    {"GenerateAllClassesZip", nullptr},
+  };
+  for (const auto& [op, arg] : kCalls) {
+    dialogs_.AnswerSave(std::string());
+    EXPECT_EQ(Ok(op, Args(arg)), "") << op;
+  }
+  EXPECT_EQ(dialogs_.SaveRequestCount(), std::size(kCalls));
   EXPECT_TRUE(FileNames(Out()).empty());
 }
 
@@ -227,10 +392,11 @@ TEST_F(ExportsTest, FailedWriteLeavesTheTargetAsItWas) {
       {"GenerateClassReportCardsZip", "JHS 1A", "finalize zip: "},
       {"GenerateOrderOfMeritPDF", "JHS 1A", "save order of merit: "},
       {"GenerateClassAnalysisPDF", "JHS 1A", "save analysis: "},
+      {"GenerateAllClassesZip", nullptr, "finalize zip: "},
   };
   for (const auto& c : cases) {
     dialogs_.AnswerSave(blocked.string());
-    const std::string message = Err(c.op, Json::array({c.arg}));
+    const std::string message = Err(c.op, Args(c.arg));
     EXPECT_EQ(message.rfind(c.phrase, 0), 0u) << message;
     EXPECT_TRUE(fs::is_directory(blocked / "inside")) << c.op;
   }
@@ -239,6 +405,8 @@ TEST_F(ExportsTest, FailedWriteLeavesTheTargetAsItWas) {
   // A folder that does not exist: the file cannot even be started.
   dialogs_.AnswerSave((Out() / "missing" / "cards.zip").string());
   EXPECT_EQ(Err("GenerateClassReportCardsZip", Json::array({"JHS 1A"})).rfind("create zip file: ", 0), 0u);
+  dialogs_.AnswerSave((Out() / "missing" / "all.zip").string());
+  EXPECT_EQ(Err("GenerateAllClassesZip", Json::array()).rfind("create zip file: ", 0), 0u);
   dialogs_.AnswerSave((Out() / "missing" / "card.pdf").string());
   EXPECT_EQ(Err("GenerateReportCardPDF", Json::array({"S1"})).rfind("save report card: ", 0), 0u);
 }

@@ -127,6 +127,9 @@ class ExportPlaceTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    Json settings = Ok("GetSettings");
+    settings["Classes"] = {{{"Name", "JHS 1"}, {"Level", "JHS"}}};  // for the export of every class
+    Ok("SaveSettings", Json::array({settings}));
     UseTerm("2025/2026", "Term 1");
     Import(BigSheet(30, 30), "JHS 1", "Mathematics");
     if (!MountSmall(Place(), 256)) GTEST_SKIP() << "no tmpfs mount here: " << std::strerror(errno);
@@ -156,6 +159,7 @@ TEST_F(ExportPlaceTest, ExportToAFullOrReadOnlyPlaceLeavesTheOldFile) {
       {"GenerateClassReportCardsZip", "JHS 1", ""},
       {"GenerateOrderOfMeritPDF", "JHS 1", "save order of merit: "},
       {"GenerateClassAnalysisPDF", "JHS 1", "save analysis: "},
+      {"GenerateAllClassesZip", nullptr, ""},
   };
   for (bool read_only : {false, true}) {
     if (read_only) {
@@ -164,7 +168,7 @@ TEST_F(ExportPlaceTest, ExportToAFullOrReadOnlyPlaceLeavesTheOldFile) {
     const char* reason = std::strerror(read_only ? EROFS : ENOSPC);
     for (const auto& c : cases) {
       dialogs_.AnswerSave(old_file.string());
-      const std::string message = Err(c.op, Json::array({c.arg}));
+      const std::string message = Err(c.op, c.arg ? Json::array({c.arg}) : Json::array());
       EXPECT_EQ(message.rfind(c.phrase, 0), 0u) << message;
       EXPECT_NE(message.find(reason), std::string::npos) << c.op << ": " << message;
       EXPECT_EQ(ReadFile(old_file), "last term's cards") << c.op;

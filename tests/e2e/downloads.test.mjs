@@ -65,6 +65,13 @@ describe('downloads in browser mode', () => {
       assert.match(info, /^Pages:\s+1$/m);
       await screenshot(page, 'downloads-order-of-merit');
 
+      const all = await exportAndDownload(page, '[data-export="allclasses"]', '.rc-exports .status-message');
+      assert.equal(path.basename(all.saved), 'All Classes - 2025-2026 Term 1.zip');
+      const allCopy = await assertSameFile(all.download, all.saved, exportsDir);
+      const listing = execFileSync('unzip', ['-Z1', allCopy], { encoding: 'utf8' });
+      assert.deepEqual(listing.trim().split('\n'), ['JHS 2B Report Cards - 2025-2026 Term 1.pdf']);
+      await screenshot(page, 'downloads-all-classes');
+
       await page.click('.nav-item[data-view="import"]');
       for (const [key, ext] of [
         ['csv', '.csv'],

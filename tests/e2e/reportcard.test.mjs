@@ -265,7 +265,7 @@ describe('the Report Card view in browser mode', () => {
       assert.equal(path.basename(hostPath(stored.Summary.Student.PhotoPath)), 'student-JHS01-photo.png');
       assert.equal(await card.locator('.rc-photo').evaluate((el) => getComputedStyle(el).borderStyle), 'none');
 
-      // Each export answers with its file; while one runs, all four wait.
+      // Each export answers with its file; while one runs, all of them wait.
       const status = page.locator('.rc-exports .status-message');
       const exportsDir = path.join(server.dataDir, 'exports');
       const buttons = {
@@ -273,18 +273,21 @@ describe('the Report Card view in browser mode', () => {
         merit: '[data-export="merit"]',
         zip: '[data-export="zip"]',
         classpdf: '[data-export="classpdf"]',
+        allclasses: '[data-export="allclasses"]',
       };
       const files = {
         card: 'JHS01_Abena Owusu_20242025_Third Term.pdf',
         merit: 'Order of Merit - JHS 2B - 20242025 Third Term.pdf',
         zip: 'JHS 2B Report Cards - 20242025 Third Term.zip',
         classpdf: 'JHS 2B Report Cards - 20242025 Third Term.pdf',
+        allclasses: 'All Classes - 20242025 Third Term.zip',
       };
       const operations = {
         card: 'GenerateReportCardPDF',
         merit: 'GenerateOrderOfMeritPDF',
         zip: 'GenerateClassReportCardsZip',
         classpdf: 'GenerateClassReportCardsPDF',
+        allclasses: 'GenerateAllClassesZip',
       };
       for (const key of Object.keys(buttons)) {
         let release;
@@ -316,6 +319,12 @@ describe('the Report Card view in browser mode', () => {
       assert.equal(pdfPages(path.join(exportsDir, files.classpdf)), JHS.length, 'a page per learner');
       const zipList = execFileSync('unzip', ['-Z1', path.join(exportsDir, files.zip)], { encoding: 'utf8' });
       assert.equal(zipList.trim().split('\n').length, JHS.length);
+      // Every class with marks this term, in the settings' order; Basic 5 and JHS 1A have none.
+      const allList = execFileSync('unzip', ['-Z1', path.join(exportsDir, files.allclasses)], { encoding: 'utf8' });
+      assert.deepEqual(allList.trim().split('\n'), [
+        'JHS 2B Report Cards - 20242025 Third Term.pdf',
+        'Basic 4 Report Cards - 20242025 Third Term.pdf',
+      ]);
       assert.ok(readFileSync(path.join(exportsDir, files.merit)).subarray(0, 5).equals(Buffer.from('%PDF-')));
       await screenshot(page, 'reportcard-exported');
 
@@ -381,7 +390,10 @@ describe('the Report Card view in browser mode', () => {
       await page.selectOption('#rc-class', 'JHS 1A');
       await page.locator('#tab-content .view > .hint', { hasText: 'No students in this class yet.' }).waitFor();
       assert.ok(await page.locator('#rc-student').isDisabled());
-      for (const selector of Object.values(buttons)) assert.ok(await page.locator(selector).isDisabled(), selector);
+      // Only the export of every class does without learners in the chosen one.
+      for (const [key, selector] of Object.entries(buttons)) {
+        assert.equal(await page.locator(selector).isEnabled(), key === 'allclasses', selector);
+      }
       assert.equal(await note.count(), 0);
 
       console.log(`report cards journey: ${Date.now() - started} ms after set-up`);

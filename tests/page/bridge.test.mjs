@@ -37,6 +37,7 @@ const OPERATIONS = [
   ['GenerateClassReportCardsPDF', ['Basic 4']],
   ['GenerateClassReportCardsZip', ['Basic 4']],
   ['GenerateOrderOfMeritPDF', ['Basic 4']],
+  ['GenerateAllClassesZip', []],
   ['GetClassAnalysis', ['JHS 2B']],
   ['GetSchoolAnalysis', []],
   ['GenerateClassAnalysisPDF', ['JHS 2B']],

@@ -103,6 +103,7 @@ test('an export answers with the path, a cancel or the service\'s message', asyn
 test('the class exports hint names the chosen class, or "selected class"', () => {
   assert.match(classExportsHint('JHS 2B'), /for the whole "JHS 2B" class in the current term\. Print Whole Class/);
   assert.match(classExportsHint(''), /for the whole "selected class" class/);
+  assert.match(classExportsHint('JHS 2B'), /All Classes \(ZIP\) holds that file for every class with marks this term\.$/);
 });
 
 test('comparison: previous-term values, zeros without one, the aggregate row in JHS only', () => {

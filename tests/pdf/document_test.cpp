@@ -209,6 +209,73 @@ TEST(DocumentTest, TextOutsideWinAnsiIsTransliteratedNotDropped) {
   EXPECT_NE(text.find("bad?byte"), std::string::npos) << text;
 }
 
+TEST(DocumentTest, AnnouncedLettersPrintAsWritten) {
+  auto doc = NewDoc();
+  doc->Expect("Café Ɛsi Ɔkyere ŋa Ŋmɛ, Ɣbɛ Ʋɔ Ωμέγα Дом");
+  doc->Cell(0, 8, "Café Ɛsi Ɔkyere ŋa Ŋmɛ", "", Move::kNextLine);
+  doc->SetFont(Style::kBold, 10);
+  doc->Cell(0, 8, "Ɣbɛ Ʋɔ (Ewe) Ωμέγα Дом", "", Move::kNextLine);
+  doc->SetFont(Style::kItalic, 10);
+  doc->MultiCell(40, 6, "Ŋmɛ Ɔkyere wraps across lines Ɛsi Ɔkyere");
+  doc->SetFont(Style::kRegular, 10);
+  doc->Cell(0, 8, "Ɔkyere ŋ ɖ", "", Move::kNextLine);  // ɖ was never announced
+  doc->Cell(0, 8, "Ɛsi 中文", "", Move::kNextLine);    // Liberation has no Chinese
+  const std::string text = ReadBack(BytesOf(*doc)).Text();
+  for (const char* want : {"Café Ɛsi Ɔkyere ŋa Ŋmɛ", "Ɣbɛ Ʋɔ (Ewe) Ωμέγα Дом", "Ŋmɛ Ɔkyere wraps",
+                           "Ɛsi Ɔkyere", "Okyere n d", "Esi ??"}) {
+    EXPECT_NE(text.find(want), std::string::npos) << want << " in\n" << text;
+  }
+}
+
+// Liberation Sans has Helvetica's widths: with the name's first letter changed,
+// every other word of a right- or left-aligned line stays where it was, and the
+// name keeps its aligned edge.
+TEST(DocumentTest, TheEmbeddedFontKeepsHelveticasPositions) {
+  // The PDF keeps whole thousandths of an em, cut down: Liberation's "f" (277.8)
+  // is 277 there, Helvetica's 278; under 0.1 mm over these lines.
+  constexpr double kRounding = 0.1;
+  for (Style style : {Style::kRegular, Style::kBold, Style::kItalic}) {
+    std::vector<readback::Word> words[2];
+    for (bool embedded : {false, true}) {
+      auto doc = NewDoc();
+      const std::string name = embedded ? "Ɛkua" : "Ekua";
+      doc->Expect("Ɛkua");
+      doc->SetFont(style, 11);
+      doc->Cell(0, 8, name + " Mensah-Boateng Kwabena", "", Move::kNextLine, Align::kRight);
+      doc->Cell(150, 8, "Frimpong Yeboah, Wednesday " + name, "1", Move::kNextLine, Align::kLeft);
+      words[embedded] = ReadBack(BytesOf(*doc)).Words();
+    }
+    ASSERT_EQ(words[0].size(), words[1].size());
+    for (std::size_t i = 0; i < words[0].size(); ++i) {
+      const auto &plain = words[0][i], &embedded = words[1][i];
+      if (plain.text == "Ekua") {
+        EXPECT_EQ(embedded.text, "Ɛkua");
+        EXPECT_NEAR(i == 0 ? plain.x1 : plain.x0, i == 0 ? embedded.x1 : embedded.x0, kRounding);
+        continue;
+      }
+      EXPECT_EQ(plain.text, embedded.text);
+      EXPECT_NEAR(plain.x0, embedded.x0, kRounding) << plain.text;
+      EXPECT_NEAR(plain.x1, embedded.x1, kRounding) << plain.text;
+    }
+  }
+}
+
+TEST(DocumentTest, MeasuringKnowsTheLettersItWasGiven) {
+  Document probe(Orientation::kPortrait, true);
+  probe.AddPage();
+  probe.Cell(10, 5, "Ama Ɛsi");
+  probe.MultiCell(50, 5, "Ŋmɛ and é");
+  EXPECT_GT(probe.TextWidth("Kofi ɣ"), probe.TextWidth("Kofi "));
+  EXPECT_EQ(probe.Letters(), "éŊƐɛɣ");  // by code point
+
+  // The real document measures the announced letters as the probe did.
+  Document doc(Orientation::kPortrait);
+  doc.Expect(probe.Letters());
+  doc.AddPage();
+  for (const char* text : {"Ama Ɛsi", "Ŋmɛ and é", "Kofi ɣ"})
+    EXPECT_DOUBLE_EQ(doc.TextWidth(text), probe.TextWidth(text));
+}
+
 TEST(ToWinAnsiTest, MapsToTheCodePageOrTransliterates) {
   static const struct {
     std::string_view in, want;
@@ -245,7 +312,9 @@ TEST(DocumentTest, TextWidthUsesHelveticaMetrics) {
   EXPECT_DOUBLE_EQ(doc.TextWidth(""), 0);
   EXPECT_NEAR(doc.TextWidth("W"), 944 * 10 / 1000.0 * 25.4 / 72, 1e-9);  // W is 944/1000 em
   EXPECT_NEAR(doc.TextWidth("Hello"), (722 + 556 + 222 + 222 + 556) * 0.01 * 25.4 / 72, 1e-9);
-  EXPECT_DOUBLE_EQ(doc.TextWidth("Ɛ"), doc.TextWidth("E"));
+  // Ɛ prints in Liberation Sans, where it is 604/1000 em; é is Helvetica's.
+  EXPECT_NEAR(doc.TextWidth("Ɛ"), 604 * 10 / 1000.0 * 25.4 / 72, 1e-9);
+  EXPECT_NEAR(doc.TextWidth("Ɛé"), doc.TextWidth("Ɛ") + doc.TextWidth("é"), 1e-9);
   EXPECT_DOUBLE_EQ(doc.TextWidth("é"), doc.TextWidth("e"));
   const double regular = doc.TextWidth("Results");
   doc.SetFont(Style::kBold, 10);

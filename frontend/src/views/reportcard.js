@@ -5,6 +5,7 @@
 import {
   CurrentTerm,
   fillImageCache,
+  GenerateAllClassesZip,
   GenerateClassReportCardsPDF,
   GenerateClassReportCardsZip,
   GenerateOrderOfMeritPDF,
@@ -22,11 +23,15 @@ import { levelPill } from '../options.js';
 import { normalizeSettings } from '../settings.js';
 import { errorText, failStatus, GENERATING, okStatus, statusLine } from '../status.js';
 
-/** The class exports, in button order: key, caption and the operation, given the class name. */
+/**
+ * The class exports, in button order: key, caption and the operation, given the
+ * class name; allClasses marks the one that covers every class, chosen or not.
+ */
 const CLASS_EXPORTS = [
   { key: 'merit', caption: 'Order of Merit (PDF)', run: GenerateOrderOfMeritPDF },
   { key: 'zip', caption: 'All Report Cards (ZIP)', run: GenerateClassReportCardsZip },
   { key: 'classpdf', caption: 'Print Whole Class', run: GenerateClassReportCardsPDF },
+  { key: 'allclasses', caption: 'All Classes (ZIP)', run: GenerateAllClassesZip, allClasses: true },
 ];
 
 /**
@@ -47,7 +52,8 @@ export function classExportsHint(className) {
   return (
     'Generates real PDF files directly (no browser print dialog) for the whole ' +
     `"${className || 'selected class'}" class in the current term. ` +
-    'Print Whole Class combines every student into one file so one print job covers the batch.'
+    'Print Whole Class combines every student into one file so one print job covers the batch. ' +
+    'All Classes (ZIP) holds that file for every class with marks this term.'
   );
 }
 
@@ -195,8 +201,8 @@ export class ReportCardView {
     const caption = (key, text) => (this.exporting === key ? GENERATING : text);
     const disabled = (off) => (off ? ' disabled' : '');
     const exportButtons = CLASS_EXPORTS.map(
-      ({ key, caption: text }) =>
-        `<button type="button" data-export="${key}"${disabled(rosterEmpty || busy)}>${caption(key, text)}</button>`,
+      ({ key, caption: text, allClasses }) =>
+        `<button type="button" data-export="${key}"${disabled((rosterEmpty && !allClasses) || busy)}>${caption(key, text)}</button>`,
     ).join('');
 
     this.root.innerHTML = `
