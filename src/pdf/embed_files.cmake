@@ -1,6 +1,7 @@
 # Writes OUTPUT, a C++ source defining NAME, an array of std::string_view over the
 # bytes of FILES (absolute paths separated by "|"), in NAMESPACE, as HEADER declares it.
 # Run at build time: cmake -DNAME=... -DFILES=... -DHEADER=... -DNAMESPACE=... -DOUTPUT=... -P embed_files.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/byte_array.cmake")
 string(REPLACE "|" ";" files "${FILES}")
 set(arrays "")
 set(views "")
@@ -9,13 +10,7 @@ foreach(source IN LISTS files)
   if(NOT EXISTS "${source}")
     message(FATAL_ERROR "${source} is missing; run bash scripts/setup.sh")
   endif()
-  file(READ "${source}" hex HEX)
-  string(LENGTH "${hex}" hex_length)
-  math(EXPR size "${hex_length} / 2")
-  # 0x.. per byte, a line break every 32 bytes to keep the compiler's lines short.
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
-  string(APPEND arrays "alignas(16) const unsigned char kFile${index}[] = {\n${bytes}0};\n")
+  byte_array("${source}" ${index} arrays size)
   string(APPEND views "    {reinterpret_cast<const char*>(kFile${index}), ${size}},\n")
   math(EXPR index "${index} + 1")
 endforeach()

@@ -1,6 +1,7 @@
 # Writes OUTPUT, a C++ source holding the page's files as byte arrays, from
 # FILES, a list of "served/path=/absolute/source/path" pairs separated by "|".
 # Run at build time by the shell library: cmake -DFILES=... -DOUTPUT=... -P embed_page.cmake
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/byte_array.cmake")
 string(REPLACE "|" ";" entries "${FILES}")
 set(arrays "")
 set(table "")
@@ -13,13 +14,7 @@ foreach(entry IN LISTS entries)
   if(NOT EXISTS "${source}")
     message(FATAL_ERROR "page file ${source} is missing; run bash scripts/setup.sh (it runs npm ci)")
   endif()
-  file(READ "${source}" hex HEX)
-  string(LENGTH "${hex}" hex_length)
-  math(EXPR size "${hex_length} / 2")
-  # 0x.. per byte, a line break every 32 bytes to keep the compiler's lines short.
-  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
-  string(REGEX REPLACE "((0x..,){32})" "\\1\n" bytes "${bytes}")
-  string(APPEND arrays "alignas(16) const unsigned char kFile${index}[] = {\n${bytes}0};\n")
+  byte_array("${source}" ${index} arrays size)
   string(APPEND table "    {\"${served}\", {reinterpret_cast<const char*>(kFile${index}), ${size}}},\n")
   math(EXPR index "${index} + 1")
 endforeach()
