@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -123,6 +124,40 @@ class ZipWriter {
   zipFile zip_ = nullptr;
 };
 
+struct ZipEntry {
+  std::string name;
+  std::string bytes;
+};
+
+// Writes count entries into a new ZIP at path, replacing it only when whole. make(i)
+// gives the i-th entry; up to `ahead` are made on other threads while the archive
+// takes the finished ones in order, so memory holds only those few.
+Result<void> WriteZip(const std::string& path, std::size_t count, std::size_t ahead,
+                      const std::function<Result<ZipEntry>(std::size_t)>& make) {
+  auto file = PendingFile::Create(path);
+  if (!file) return Wrap("create zip file", file.error());
+  ZipWriter zip(std::move(*file));
+  if (!zip.ok()) return Wrap("create zip file", Error("cannot start the archive"));
+  std::deque<std::future<Result<ZipEntry>>> making;
+  std::size_t next = 0;
+  const auto start_next = [&] { making.push_back(std::async(std::launch::async, make, next++)); };
+  while (next < count && next < ahead) start_next();
+  while (!making.empty()) {
+    auto entry = making.front().get();
+    making.pop_front();
+    if (next < count) start_next();
+    if (!entry) return Fail(entry.error());
+    if (auto added = zip.AddEntry(entry->name); !added) {
+      return Wrap(fmt::format("add {} to zip", entry->name), added.error());
+    }
+    if (auto written = zip.Write(entry->bytes); !written) {
+      return Wrap(fmt::format("write {}", entry->name), written.error());
+    }
+  }
+  if (auto done = zip.Commit(); !done) return Wrap("finalize zip", done.error());
+  return {};
+}
+
 }  // namespace
 
 Result<std::string> App::saveDocument(const SaveFileRequest& request, std::string_view bytes,
@@ -175,37 +210,18 @@ Result<std::string> App::GenerateClassReportCardsZip(std::string class_name) {
   if (!path) return Fail(path.error());
   if (path->empty()) return std::string();
 
-  auto file = PendingFile::Create(*path);
-  if (!file) return Wrap("create zip file", file.error());
-  ZipWriter zip(std::move(*file));
-  if (!zip.ok()) return Wrap("create zip file", Error("cannot start the archive"));
-  // Cards are drawn a few ahead on the other cores while the archive takes the
-  // finished ones in order; memory holds only those few, whatever the class size.
+  // Cards are drawn a few ahead on the other cores.
   const auto& summaries = results->summaries;
-  const auto draw = [&](std::size_t i) {
-    return std::async(std::launch::async, [&, i] {
-      return pdf::RenderReportCard(CardInput(results->settings, t, class_record, summaries[i]));
-    });
+  const auto card = [&](std::size_t i) -> Result<ZipEntry> {
+    const models::Student& s = summaries[i].Student;
+    auto bytes = pdf::RenderReportCard(CardInput(results->settings, t, class_record, summaries[i]));
+    if (!bytes) return Wrap(fmt::format("render report card for {}", s.Name), bytes.error());
+    std::string entry = sanitizeFilename(fmt::format("{}_{}.pdf", s.ID, s.Name));
+    std::replace(entry.begin(), entry.end(), ' ', '_');
+    return ZipEntry{std::move(entry), std::move(*bytes)};
   };
   const std::size_t ahead = std::max(2u, std::thread::hardware_concurrency());
-  std::deque<std::future<Result<std::string>>> drawing;
-  std::size_t next = 0;
-  for (; next < summaries.size() && next < ahead; ++next) drawing.push_back(draw(next));
-  for (const auto& s : summaries) {
-    auto bytes = drawing.front().get();
-    drawing.pop_front();
-    if (next < summaries.size()) drawing.push_back(draw(next++));
-    const std::string& learner = s.Student.Name;
-    if (!bytes) return Wrap(fmt::format("render report card for {}", learner), bytes.error());
-    std::string entry = sanitizeFilename(fmt::format("{}_{}.pdf", s.Student.ID, learner));
-    std::replace(entry.begin(), entry.end(), ' ', '_');
-    if (auto added = zip.AddEntry(entry); !added)
-      return Wrap(fmt::format("add {} to zip", entry), added.error());
-    if (auto written = zip.Write(*bytes); !written) {
-      return Wrap(fmt::format("write pdf for {}", learner), written.error());
-    }
-  }
-  if (auto done = zip.Commit(); !done) return Wrap("finalize zip", done.error());
+  if (auto written = WriteZip(*path, summaries.size(), ahead, card); !written) return Fail(written.error());
   return path;
 }
 
@@ -230,30 +246,15 @@ Result<std::string> App::GenerateAllClassesZip() {
   if (!path) return Fail(path.error());
   if (path->empty()) return std::string();
 
-  auto file = PendingFile::Create(*path);
-  if (!file) return Wrap("create zip file", file.error());
-  ZipWriter zip(std::move(*file));
-  if (!zip.ok()) return Wrap("create zip file", Error("cannot start the archive"));
-  // The next class is drawn while the archive takes the one before.
-  const auto draw = [&](std::size_t i) {
-    return std::async(std::launch::async,
-                      [&, i] { return RenderClassCards(classes[i].second, classes[i].first); });
-  };
-  auto drawing = draw(0);
-  for (std::size_t i = 0; i < classes.size(); ++i) {
-    auto bytes = drawing.get();
-    if (i + 1 < classes.size()) drawing = draw(i + 1);
+  // The next class is drawn while the archive takes the one before; each class is
+  // itself drawn on every core.
+  const auto class_pdf = [&](std::size_t i) -> Result<ZipEntry> {
     const auto& [class_name, results] = classes[i];
+    auto bytes = RenderClassCards(results, class_name);
     if (!bytes) return Wrap(class_name, bytes.error());
-    const std::string entry = ClassPdfName(class_name, results.term);
-    if (auto added = zip.AddEntry(entry); !added) {
-      return Wrap(fmt::format("add {} to zip", entry), added.error());
-    }
-    if (auto written = zip.Write(*bytes); !written) {
-      return Wrap(fmt::format("write pdf for {}", class_name), written.error());
-    }
-  }
-  if (auto done = zip.Commit(); !done) return Wrap("finalize zip", done.error());
+    return ZipEntry{ClassPdfName(class_name, results.term), std::move(*bytes)};
+  };
+  if (auto written = WriteZip(*path, classes.size(), 1, class_pdf); !written) return Fail(written.error());
   return path;
 }
 
