@@ -12,7 +12,6 @@ namespace ruro::pdf {
 namespace {
 
 constexpr double kMargin = 10;
-constexpr double kBottomMargin = 15;
 constexpr double kSerialWidth = 10;
 constexpr double kNameWidth = 55;
 constexpr double kTotalWidth = 18;
@@ -149,7 +148,8 @@ Result<std::string> RenderOrderOfMerit(const models::SchoolInfo& school, const m
   for (const auto& text : subjects) doc.Expect(text);
   for (const auto& s : summaries) doc.Expect(s.Student.Name);
   doc.SetMargins(kMargin, kMargin, kMargin);
-  doc.SetAutoPageBreak(true, kBottomMargin);
+  // Rows stop above the footer's line, which the last page carries.
+  doc.SetAutoPageBreak(true, kFooterOffset);
   doc.AddPage();
   drawOrderOfMeritHeader(doc, school, term, class_name);
   drawOrderOfMeritTable(doc, subjects, summaries);
