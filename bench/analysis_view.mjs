@@ -6,21 +6,14 @@
 // Run from the repository root:
 //   node bench/analysis_view.mjs [samples folder] [program]
 //   (defaults ../shared/samples and build/release/radaruv-ruro)
-import { importSampleClass, launchChromium, SAMPLE_CLASS, startProgram } from './browser_bench.mjs';
+import { openSampleView, SAMPLE_CLASS } from './browser_bench.mjs';
 
 const samples = process.argv[2] ?? '../shared/samples';
 const program = process.argv[3] ?? 'build/release/radaruv-ruro';
 const runs = 30;
 
-const { url, call, stop } = await startProgram(program);
-
-const browser = await launchChromium();
+const { page, close } = await openSampleView(program, samples, 'analysis');
 try {
-  await importSampleClass(call, samples);
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.goto(url);
-  await page.locator('html[data-ready="1"]').waitFor({ state: 'attached' });
-  await page.click('.nav-item[data-view="analysis"]');
   await page.locator('#tab-content .an-card canvas').first().waitFor();
   const learners = await page.locator('.an-fact .an-value').first().textContent();
   if (learners !== '60') throw new Error(`the class has ${learners} learners, not 60: is ${samples} the samples folder?`);
@@ -58,6 +51,5 @@ try {
       `from the choice median ${median(times.choice).toFixed(1)} ms`,
   );
 } finally {
-  await browser.close();
-  await stop();
+  await close();
 }

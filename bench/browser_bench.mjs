@@ -2,6 +2,7 @@
 // data folder, headless Chromium, and the sample class set up as a school would.
 import { readdirSync, readFileSync } from 'node:fs';
 import path, { join } from 'node:path';
+import { launchBrowser } from '../tests/e2e/browser.mjs';
 import { startServer } from '../tests/e2e/server.mjs';
 
 export const SAMPLE_CLASS = 'JHS 2B';
@@ -60,4 +61,28 @@ export async function importSampleClass(call, samples) {
     sheets += 1;
   }
   return sheets;
+}
+
+/**
+ * The program on a fresh data folder with the sample class imported, and Chromium's page
+ * at 1280×800 on one of its views, started: resolves with { page, close() }.
+ */
+export async function openSampleView(program, samples, view) {
+  const { url, call, stop } = await startProgram(program);
+  const browser = await launchBrowser();
+  const close = async () => {
+    await browser.close();
+    await stop();
+  };
+  try {
+    await importSampleClass(call, samples);
+    const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+    await page.goto(url);
+    await page.locator('html[data-ready="1"]').waitFor({ state: 'attached' });
+    await page.click(`.nav-item[data-view="${view}"]`);
+    return { page, close };
+  } catch (err) {
+    await close();
+    throw err;
+  }
 }

@@ -4,21 +4,14 @@
 // Run from the repository root:
 //   node bench/reportcard_view.mjs [samples folder] [program]
 //   (defaults ../shared/samples and build/release/radaruv-ruro)
-import { importSampleClass, launchChromium, startProgram } from './browser_bench.mjs';
+import { openSampleView } from './browser_bench.mjs';
 
 const samples = process.argv[2] ?? '../shared/samples';
 const program = process.argv[3] ?? 'build/release/radaruv-ruro';
 const runs = 30;
 
-const { url, call, stop } = await startProgram(program);
-
-const browser = await launchChromium();
+const { page, close } = await openSampleView(program, samples, 'reportcard');
 try {
-  await importSampleClass(call, samples);
-  const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
-  await page.goto(url);
-  await page.locator('html[data-ready="1"]').waitFor({ state: 'attached' });
-  await page.click('.nav-item[data-view="reportcard"]');
   await page.locator('#report-card').waitFor();
   const ids = await page.locator('#rc-student option').evaluateAll((options) => options.map((o) => o.value));
   if (ids.length < 60) throw new Error(`the class has ${ids.length} learners, not 60: is ${samples} the samples folder?`);
@@ -51,6 +44,5 @@ try {
     `median ${median.toFixed(1)} ms, min ${times[0].toFixed(1)} ms, max ${times[times.length - 1].toFixed(1)} ms ` +
     '(budget 100 ms)');
 } finally {
-  await browser.close();
-  await stop();
+  await close();
 }

@@ -60,3 +60,6 @@ for (const [name, program] of [['Linux', linux], ['Wine', windows]]) {
     `min ${Math.min(...times).toFixed(0)} ms, max ${Math.max(...times).toFixed(0)} ms`);
 }
 console.log(`class PDF, Wine over Linux: ${(pdf.Wine / pdf.Linux).toFixed(2)}x (budget 2x)`);
+// Wine's services, started by the first Windows program, inherit its pipes and would keep
+// node waiting after the last figure.
+process.exit(0);
