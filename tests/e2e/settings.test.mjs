@@ -296,8 +296,11 @@ describe('the Settings view in browser mode', () => {
         assert.ok(await page.locator('.save-bar .status-message.error').isVisible());
         await screenshot(page, 'settings-repeated-class');
 
-        // A nameless subject, found from another section: the view opens the level it is in.
+        // Mending the name takes the explanation away; nothing stale stays on the save bar.
         await page.fill('.class-row[data-class-row="1"] .class-name', 'JHS 2C');
+        assert.equal(await statusText(page), '', 'the mended mistake is no longer shown');
+
+        // A nameless subject, found from another section: the view opens the level it is in.
         await openTab(page, 'subjects');
         await page.click('.subtab[data-section="Primary"]');
         await page.click('.level-list[data-level="Primary"] [data-add-subject]');

@@ -727,7 +727,9 @@ export class SettingsView {
    */
   trackChange() {
     const changed = this.changed();
-    const stale = changed && !this.wasChanged && this.status !== null && !this.status.error;
+    // So is a mistake pointed out before saving once the edits have mended it.
+    const mended = Boolean(this.status?.problem) && settingsProblem(this.settings)?.text !== this.status.text;
+    const stale = (changed && !this.wasChanged && this.status !== null && !this.status.error) || mended;
     this.wasChanged = changed;
     if (stale) this.status = null;
     return stale;
@@ -812,7 +814,7 @@ export class SettingsView {
       this.activeSubjectLevel = level;
       showSection(this.root, level);
     }
-    this.setStatus({ text, error: true });
+    this.setStatus({ text, error: true, problem: true });
   }
 
   async createTerm() {
