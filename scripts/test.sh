@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Checks the code's habits (formatting, ESLint, clang-tidy), then builds everything
-# with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test suite:
+# Checks the code's habits (formatting, ESLint, clang-tidy) at low priority beside
+# the rest, and builds everything with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test suite:
 # the C++ suites (unit, app, pdf, browser mode, the window under Xvfb), the page's
 # logic with node, the page end to end in Chromium, and crash trials and load over
 # browser mode; then the Windows program and its suites under
@@ -14,15 +15,14 @@ bash scripts/setup.sh || { echo "TESTS FAILED: setup could not install what the 
 summary=()
 failed=0
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
 
-# The code's habits first: formatting, ESLint and clang-tidy.
-if bash scripts/lint.sh 2>&1 | tee "$log"; then
-  summary+=("formatting, ESLint and clang-tidy clean")
-else
-  summary+=("lint FAILED")
-  failed=1
-fi
+# The code's habits: formatting, ESLint and clang-tidy. clang-tidy keeps a core busy
+# for minutes, so it runs beside the stages below at the lowest priority, on the time
+# their builds and browsers leave idle; its outcome is taken before ThreadSanitizer.
+lint_log=$(mktemp)
+trap 'rm -f "$log" "$lint_log"' EXIT
+nice -n 19 bash scripts/lint.sh >"$lint_log" 2>&1 &
+lint_pid=$!
 
 if cmake --preset asan >/dev/null && cmake --build --preset asan; then
   if ctest --preset asan -j "$(nproc)" 2>&1 | tee "$log"; then
@@ -131,6 +131,17 @@ if deb=$(bash scripts/deb.sh | tail -n 1) && bash tests/packages/deb_test.sh "$d
   summary+=("Debian package ($(sed -n 's/^DEB SIZE: //p' "$log"))")
 else
   summary+=("Debian package FAILED ($(sed -n 's/^DEB FAILED: //p' "$log" | grep . || echo 'build or cpack failed'))")
+  failed=1
+fi
+
+wait "$lint_pid"
+lint_status=$?
+echo "lint (formatting, ESLint, clang-tidy):"
+cat "$lint_log"
+if ((lint_status == 0)); then
+  summary+=("formatting, ESLint and clang-tidy clean")
+else
+  summary+=("lint FAILED")
   failed=1
 fi
 

@@ -295,12 +295,17 @@ sqlite() {
 
 # HarfBuzz's subsetter alone, without meson: harfbuzz-subset.cc is the release's
 # amalgamation of libharfbuzz and libharfbuzz-subset; no glib, freetype or ICU.
+# Its one large file takes a core for two minutes, so it compiles in the background
+# while the other libraries build; harfbuzz_job is waited for at the end.
 harfbuzz() {
   begin harfbuzz
   fetch harfbuzz
-  run "$host-g++-posix" -O2 -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
-    -c "$src/src/harfbuzz-subset.cc" -o "$work/build/harfbuzz-subset.o"
-  run "$ar" rcs "$stage/lib/libharfbuzz-subset.a" "$work/build/harfbuzz-subset.o"
+  {
+    run "$host-g++-posix" -O2 -std=c++11 -fno-exceptions -fno-rtti -fno-threadsafe-statics \
+      -c "$src/src/harfbuzz-subset.cc" -o "$work/build/harfbuzz-subset.o"
+    run "$ar" rcs "$stage/lib/libharfbuzz-subset.a" "$work/build/harfbuzz-subset.o"
+  } &
+  harfbuzz_job=$!
   mkdir -p "$stage/include/harfbuzz"
   cp "$src"/src/hb.h "$src"/src/hb-*.h "$stage/include/harfbuzz/"
   # The same names as Debian's: harfbuzz-subset.pc brings the whole library.
@@ -331,6 +336,7 @@ httplib() {
 }
 
 enable_sources
+harfbuzz
 zlib
 minizip
 png
@@ -341,9 +347,11 @@ hpdf
 xlsxwriter
 fmt
 sqlite
-harfbuzz
 nlohmann_json
 httplib
+log=$work/logs/harfbuzz.log
+say "waiting for harfbuzz"
+wait "$harfbuzz_job"
 
 # A library installed somewhere else would otherwise only show up in the program's build.
 log=$work/logs/check.log
