@@ -282,16 +282,16 @@ void drawSubjectTable(Document& doc, const ClassAnalysis& a, const std::vector<s
 
 // Names in full the grade headers the table had to cut.
 void drawGradeKey(Document& doc, const std::vector<std::string>& grades) {
-  std::string key;
+  std::vector<std::string> entries;
   for (const auto& g : grades) {
-    if (detail::columnHeader(g) == g) continue;
-    key += fmt::format("{}{} = {}", key.empty() ? "Key: " : ";   ", detail::columnHeader(g), g);
+    if (detail::columnHeader(g) != g) entries.push_back(fmt::format("{} = {}", detail::columnHeader(g), g));
   }
-  if (key.empty()) return;
+  if (entries.empty()) return;
+  entries.front().insert(0, "Key: ");
   doc.Ln(0.5);
   doc.SetFont(Style::kRegular, 7);
   doc.SetTextColor(kMuted);
-  doc.MultiCell(0, 4, key);
+  doc.MultiCell(0, 4, detail::joinEntries(doc, entries, ";   ", doc.PageWidth() - doc.GetX() - kMargin));
   doc.SetTextColor(detail::kBlack);
 }
 

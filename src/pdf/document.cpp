@@ -24,7 +24,6 @@ namespace ruro::pdf {
 namespace {
 
 constexpr double kPtPerMm = 72.0 / 25.4;
-constexpr double kCellMargin = 1.0;               // text inset from a cell's left and right sides
 constexpr const char* kFilterStandIn = "Filte_";  // "/Filte_" and "/Filter" have the same length
 constexpr double kEpsilon = 1e-9;                 // a cell ending exactly on the break line still fits
 

@@ -35,6 +35,9 @@ struct Rgb {
 
 class Document {
  public:
+  // Text inset from a cell's left and right sides, in mm.
+  static constexpr double kCellMargin = 1.0;
+
   // measure_only: positions, page breaks and text widths work as usual but nothing
   // is drawn or embedded, for sizing a page before drawing it; Bytes() then fails.
   explicit Document(Orientation orientation, bool measure_only = false);

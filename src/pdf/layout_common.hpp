@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/utf8.hpp"
 #include "pdf/document.hpp"
@@ -34,6 +35,12 @@ inline std::string columnHeader(const std::string& name) {
   if (name.size() <= 12) return name;
   return std::string(utf8::CutAt(name, 9)) + "...";
 }
+
+// Entries joined by separator into lines for MultiCell (joined by '\n') no wider than a
+// cell of width w in the current font, breaking only between entries; the separator
+// loses its trailing spaces at a line's end. An entry wider than a line has one of its own.
+std::string joinEntries(const Document& doc, const std::vector<std::string>& entries,
+                        std::string_view separator, double w);
 
 // Switches the automatic page break off (so the footer never starts a page) and
 // draws the footer rule and text 18 mm above the page's bottom edge, then sets the

@@ -82,22 +82,22 @@ void drawOrderOfMeritTable(Document& doc, const std::vector<std::string>& subjec
 
 // "Integrate... Integrated Science · Creative ... Creative Arts & Design": every cut
 // column header with its subject's full name; empty when no header is cut.
-std::string keyText(const std::vector<std::string>& subjects) {
-  std::string key;
+std::vector<std::string> keyEntries(const std::vector<std::string>& subjects) {
+  std::vector<std::string> entries;
   for (const auto& subject : subjects) {
     const std::string header = detail::columnHeader(subject);
-    if (header == subject) continue;
-    if (!key.empty()) key += " \u00b7 ";
-    key.append(header).append(" ").append(subject);
+    if (header != subject) entries.push_back(fmt::format("{} {}", header, subject));
   }
-  return key;
+  return entries;
 }
 
-// The key below the table, in the table's font, moved whole to a new page only when
-// it would run into the footer.
+// The key below the table, in the table's font, its entries never split across lines,
+// moved whole to a new page only when it would run into the footer.
 void drawKeyLine(Document& doc, const std::vector<std::string>& subjects) {
-  const std::string key = keyText(subjects);
-  if (key.empty()) return;
+  const auto entries = keyEntries(subjects);
+  if (entries.empty()) return;
+  doc.SetFont(Style::kRegular, 8);
+  const std::string key = detail::joinEntries(doc, entries, " \u00b7 ", doc.PageWidth() - 2 * kMargin);
   Document probe(Orientation::kLandscape, /*measure_only=*/true);
   probe.SetMargins(kMargin, kMargin, kMargin);
   probe.SetAutoPageBreak(false, 0);

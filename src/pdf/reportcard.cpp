@@ -18,7 +18,6 @@
 namespace ruro::pdf {
 namespace {
 
-constexpr double kCellInset = 1;  // the writer's inner margin on each side of a cell's text
 constexpr double kMinFitSize = 6;
 constexpr double kPtPerMm = 72 / 25.4;
 
@@ -46,7 +45,7 @@ void drawFooter(Document& doc) {
 void fitCell(Document& doc, Style style, double size_pt, double w, double h, const std::string& text,
              std::string_view border, Align align, bool fill) {
   doc.SetFont(style, size_pt);
-  const double room = w - 2 * kCellInset;
+  const double room = w - 2 * Document::kCellMargin;
   const double width = doc.TextWidth(text);
   if (width <= room || room <= 0) {
     doc.Cell(w, h, text, border, Move::kRight, align, fill);
@@ -89,6 +88,28 @@ void fitCell(Document& doc, Style style, double size_pt, double w, double h, con
     doc.SetXY(after, y);
   }
   doc.SetFont(style, size_pt);
+}
+
+std::string joinEntries(const Document& doc, const std::vector<std::string>& entries,
+                        std::string_view separator, double w) {
+  const double room = w - 2 * Document::kCellMargin;
+  const std::string_view line_end = separator.substr(0, separator.find_last_not_of(' ') + 1);
+  std::string text, line;
+  for (const auto& entry : entries) {
+    if (line.empty()) {
+      line = entry;
+      continue;
+    }
+    std::string longer = line;
+    longer.append(separator).append(entry);
+    if (doc.TextWidth(longer) <= room) {
+      line = std::move(longer);
+    } else {
+      text.append(line).append(line_end).append("\n");
+      line = entry;
+    }
+  }
+  return text + line;
 }
 
 }  // namespace detail
@@ -172,7 +193,7 @@ void drawImageIfExists(Document& doc, const std::string& path, double x, double 
 void drawHeadingLine(Document& doc, double h, const std::string& text, Style style, double size_pt,
                      double room) {
   doc.SetFont(style, size_pt);
-  const double width = doc.TextWidth(text) + 2 * kCellInset;
+  const double width = doc.TextWidth(text) + 2 * Document::kCellMargin;
   if (width > room) doc.SetFont(style, size_pt * room / width);
   doc.Cell(0, h, text, "", Move::kNextLine, Align::kCenter);
 }
@@ -441,7 +462,7 @@ void drawLegend(Document& doc, const CardLayout& card) {
   double widest = 0;
   for (const auto& line : lines) widest = std::max(widest, doc.TextWidth(line));
   int columns = kMaxLegendColumns;
-  while (columns > 1 && widest + 2 * kCellInset > kWidth / columns) --columns;
+  while (columns > 1 && widest + 2 * Document::kCellMargin > kWidth / columns) --columns;
   const double columnWidth = kWidth / columns;
   const std::size_t rows = (lines.size() + columns - 1) / columns;
   const double left = doc.LeftMargin();

@@ -147,6 +147,27 @@ TEST(OrderOfMeritTest, KeyLineNamesEveryCutHeaderBelowTheTable) {
   }
 }
 
+TEST(OrderOfMeritTest, KeyEntriesAreNeverSplitAcrossLines) {
+  static const std::vector<std::vector<std::string>> kCases = {
+      // The sample school's JHS subjects: "Computing..." once ended a line and its name began the next.
+      {"English Language", "Mathematics", "Integrated Science", "Social Studies", "Career Technology",
+       "Creative Arts & Design", "Ghanaian Language", "French", "Computing/ICT"},
+      {"Religious and Moral Education", "Basic Design and Technology", "Physical and Health Education",
+       "Information and Communication Technology", "Ghanaian Language and Culture", "Agricultural Science",
+       "Home Economics Studies", "Pre-Technical Skills", "Visual Arts and Crafts"},
+  };
+  for (const auto& subjects : kCases) {
+    Class cls;
+    cls.subjects = subjects;
+    const std::string text = Text(cls.Render({Learner("S1", "Ama Serwaa", 1, 80)}));
+    for (const auto& subject : subjects) {
+      if (subject.size() <= 12) continue;  // every name here is ASCII: its header is 9 letters and "..."
+      EXPECT_NE(text.find(subject.substr(0, 9) + "... " + subject), std::string::npos) << subject << "\n"
+                                                                                       << text;
+    }
+  }
+}
+
 TEST(OrderOfMeritTest, KeyLineWrapsAndMovesToANewPageOnlyWhenTheFooterIsInTheWay) {
   Class cls;
   cls.subjects.clear();
