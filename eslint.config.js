@@ -10,7 +10,7 @@ export default [
     languageOptions: { sourceType: 'module', globals: globals.browser },
   },
   {
-    files: ['tests/**/*.mjs', 'tests/**/*.js', 'bench/**/*.mjs', 'eslint.config.js'],
+    files: ['tests/**/*.mjs', 'tests/**/*.js', 'bench/**/*.mjs', 'scripts/**/*.mjs', 'eslint.config.js'],
     languageOptions: { sourceType: 'module', globals: { ...globals.node, ...globals.browser } },
   },
 ];
