@@ -16,14 +16,16 @@ if (!outDir) {
 }
 await mkdir(outDir, { recursive: true });
 
-// Texts that change from run to run (times of imports and backups) are masked.
-const CHANGING = ['time', '.import-history td:first-child', '.backup-list td:first-child'];
+// The times of imports, which the program records, change from run to run: masked.
+const CHANGING = ['.import-history td:nth-child(4)'];
 
 const { url, call, stop } = await startProgram(program);
 const browser = await launchChromium();
 let count = 0;
 try {
   const page = await browser.newPage({ viewport: { width: 1280, height: 800 } });
+  // The card's "Generated ... on" line reads the page's clock.
+  await page.clock.setFixedTime(new Date('2025-07-24T10:00:00'));
   const shoot = async (name) => {
     await page.evaluate(() => document.fonts.ready);
     await page.waitForTimeout(400); // charts and transitions settle
