@@ -3,7 +3,6 @@
 // order of merit and the whole class's cards.
 
 import {
-  CurrentTerm,
   fillImageCache,
   GenerateAllClassesZip,
   GenerateClassReportCardsPDF,
@@ -12,15 +11,15 @@ import {
   GenerateReportCardPDF,
   GetReportCard,
   GetRoster,
-  GetSettings,
   PickAndSaveStudentPhoto,
   savedText,
 } from '../bridge.js';
 import { cardCoreWarning, cardImagePaths, reportCardMarkup } from '../cardpreview.js';
 import { keepFocus } from '../focus.js';
 import { escapeHtml } from '../html.js';
+import { noTermPanel } from '../no_term.js';
 import { levelPill } from '../options.js';
-import { normalizeSettings } from '../settings.js';
+import { normalizeSettings } from '../settings_record.js';
 import { errorText, failStatus, GENERATING, okStatus, statusLine } from '../status.js';
 
 /**
@@ -58,9 +57,10 @@ export function classExportsHint(className) {
 }
 
 export class ReportCardView {
-  /** root: the element to draw into. */
-  constructor(root) {
+  /** root: the element to draw into; context: the school context. */
+  constructor(root, { context }) {
     this.root = root;
+    this.context = context;
     this.settings = normalizeSettings(null);
     this.hasCurrentTerm = false;
     this.selectedClass = '';
@@ -76,9 +76,8 @@ export class ReportCardView {
   }
 
   async mount() {
-    const [settings, term] = await Promise.all([GetSettings(), CurrentTerm()]);
-    this.settings = normalizeSettings(settings);
-    this.hasCurrentTerm = Boolean(term);
+    this.settings = this.context.settings;
+    this.hasCurrentTerm = Boolean(this.context.term);
     this.selectedClass = this.settings.Classes[0]?.Name ?? '';
     if (this.hasCurrentTerm && this.selectedClass) {
       await this.loadRoster();
@@ -177,11 +176,7 @@ export class ReportCardView {
 
   draw() {
     if (!this.hasCurrentTerm) {
-      this.root.innerHTML = `
-        <section class="panel">
-          <h2>Set up a term to get started</h2>
-          <p class="hint">Report cards need a current term. Go to the <strong>Settings</strong> tab, scroll to <strong>Terms</strong>, create one, then click <strong>Make current</strong>.</p>
-        </section>`;
+      this.root.innerHTML = noTermPanel('Report cards need a current term.');
       return;
     }
 
