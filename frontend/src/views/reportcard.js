@@ -20,7 +20,7 @@ import { escapeHtml } from '../html.js';
 import { noTermPanel } from '../no_term.js';
 import { levelPill } from '../options.js';
 import { normalizeSettings } from '../settings_record.js';
-import { errorText, failStatus, GENERATING, okStatus, statusLine } from '../status.js';
+import { CANCELLED, errorText, failStatus, GENERATING, okStatus, statusLine } from '../status.js';
 
 /**
  * The class exports, in button order: key, caption and the operation, given the
@@ -40,7 +40,7 @@ const CLASS_EXPORTS = [
 export async function exportStatus(generate) {
   try {
     const path = await generate();
-    return path ? okStatus(savedText(path)) : okStatus('Cancelled.');
+    return path ? okStatus(savedText(path)) : okStatus(CANCELLED);
   } catch (err) {
     return failStatus('generate', err);
   }
