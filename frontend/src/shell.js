@@ -1,7 +1,7 @@
 // The shell: sidebar, top bar and the content area the views draw into. It is
 // drawn once at start-up and never redrawn; showView swaps the view below it,
 // reading the school context afresh and handing the view what it needs. The
-// sidebar follows the context.
+// sidebar follows the changes the page makes to the context.
 
 import { ICONS } from './icons.js';
 import { escapeHtml } from './html.js';
