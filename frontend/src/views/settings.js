@@ -1,7 +1,9 @@
 // views/settings.js: the school's configuration. Everything from the school's
 // details to its classes is edited in the page and stored by one "Save Settings";
 // terms, promotion and backups are sections of their own (views/settings/), which
-// act at once. The view arranges them under one row of sub-tabs.
+// act at once. The view arranges them under one row of sub-tabs. The form stays
+// in this one file (over 500 lines): its sections edit one record, share one set
+// of handlers and are stored by one save.
 
 import { PickAndSaveImage, SaveSettings, fillImageCache } from '../bridge.js';
 import { runBusy } from '../busy.js';
