@@ -5,15 +5,16 @@
 
 /**
  * Runs one call guarded by holder[flag]: nothing happens (false) while the flag
- * is set. Otherwise sets it and runs start() (disable the button, redraw); awaits
- * work(), whose answer is the success status; a rejection becomes fail(reason).
+ * is set. Otherwise sets it to busy (true, or what names the call, such as the
+ * button's key) and runs start() (disable the button, redraw); awaits work(),
+ * whose answer is the success status; a rejection becomes fail(reason).
  * show(status, ok) shows it, then refresh(ok) re-reads what the call changed,
- * still busy; the flag is cleared however they end. Resolves true once done;
- * the caller redraws.
+ * still busy; the flag goes back to idle (false unless given) however they end.
+ * Resolves true once done; the caller redraws.
  */
-export async function runBusy(holder, flag, { start, work, fail, show, refresh }) {
+export async function runBusy(holder, flag, { busy = true, idle = false, start, work, fail, show, refresh }) {
   if (holder[flag]) return false;
-  holder[flag] = true;
+  holder[flag] = busy;
   try {
     start?.();
     let status;
@@ -27,7 +28,7 @@ export async function runBusy(holder, flag, { start, work, fail, show, refresh }
     show(status, ok);
     await refresh?.(ok);
   } finally {
-    holder[flag] = false;
+    holder[flag] = idle;
   }
   return true;
 }

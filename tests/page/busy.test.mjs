@@ -53,3 +53,20 @@ test('a second call while one runs does nothing; the flag is cleared even when a
   );
   assert.equal(holder.busy, false);
 });
+
+test('a flag that names the call: busy holds the name while it runs, idle comes back after', async () => {
+  const holder = { exporting: null };
+  let during;
+  await runBusy(holder, 'exporting', {
+    busy: 'merit',
+    idle: null,
+    work: async () => {
+      during = holder.exporting;
+      return 'saved';
+    },
+    fail: String,
+    show: () => {},
+  });
+  assert.equal(during, 'merit');
+  assert.equal(holder.exporting, null);
+});

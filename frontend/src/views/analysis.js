@@ -11,6 +11,7 @@ import {
   schoolAnalysisCharts,
   schoolFacts,
 } from '../analysis_data.js';
+import { runBusy } from '../busy.js';
 import { chartConfig, loadCharts, pageTheme } from '../charts.js';
 import { keepFocus } from '../focus.js';
 import { escapeHtml } from '../html.js';
@@ -160,13 +161,17 @@ export class AnalysisView {
 
   async download() {
     const name = this.selected;
-    if (this.exporting || name === WHOLE_SCHOOL) return;
-    this.exporting = true;
-    this.render();
-    const status = await exportStatus(() => GenerateClassAnalysisPDF(name));
-    this.exporting = false;
-    if (this.selected === name) this.exportStatus = status;
-    this.render();
+    if (name === WHOLE_SCHOOL) return;
+    const done = await runBusy(this, 'exporting', {
+      start: () => this.render(),
+      work: () => exportStatus(() => GenerateClassAnalysisPDF(name)),
+      fail: (err) => failStatus('generate', err),
+      // A class chosen meanwhile is not told of another class's document.
+      show: (status) => {
+        if (this.selected === name) this.exportStatus = status;
+      },
+    });
+    if (done) this.render();
   }
 
   /** Called by the shell as another view replaces this one: the charts let go of the page. */

@@ -8,6 +8,7 @@
 // import history, the template being made and the import panels' one status line.
 
 import { GetClassSummary, GetImportHistory, GetRoster, GetStudentTermMeta } from '../bridge.js';
+import { runBusy } from '../busy.js';
 import { keepFocus } from '../focus.js';
 import { noTermPanel } from '../no_term.js';
 import { subtabRow } from '../options.js';
@@ -161,12 +162,15 @@ export class ImportRosterView {
 
   /** Makes the template of this key for className, one at a time. */
   async download(key, className) {
-    if (this.downloading) return;
-    this.downloading = key;
-    this.render();
-    this.status = await downloadStatus(key, className, this.scores.subject);
-    this.downloading = null;
-    this.render();
+    const done = await runBusy(this, 'downloading', {
+      busy: key,
+      idle: null,
+      start: () => this.render(),
+      work: () => downloadStatus(key, className, this.scores.subject),
+      fail: (err) => failStatus('download', err),
+      show: (status) => (this.status = status),
+    });
+    if (done) this.render();
   }
 
   // ---- Drawing ----

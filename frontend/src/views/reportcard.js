@@ -14,6 +14,7 @@ import {
   PickAndSaveStudentPhoto,
   savedText,
 } from '../bridge.js';
+import { runBusy } from '../busy.js';
 import { cardCoreWarning, cardImagePaths, reportCardMarkup } from '../cardpreview.js';
 import { keepFocus } from '../focus.js';
 import { escapeHtml } from '../html.js';
@@ -138,12 +139,15 @@ export class ReportCardView {
   }
 
   async runExport(key, generate) {
-    if (this.exporting) return;
-    this.exporting = key;
-    this.render();
-    this.exportStatus = await exportStatus(generate);
-    this.exporting = null;
-    this.render();
+    const done = await runBusy(this, 'exporting', {
+      busy: key,
+      idle: null,
+      start: () => this.render(),
+      work: () => exportStatus(generate),
+      fail: (err) => failStatus('generate', err),
+      show: (status) => (this.exportStatus = status),
+    });
+    if (done) this.render();
   }
 
   // Called straight from the click: in browser mode the pick opens a file chooser,
