@@ -2,7 +2,7 @@
 // results. The shell uses it at start-up to decide whether to offer Get Started,
 // and that view shows it. No DOM use, so node can test it.
 
-import { normalizeSettings } from './settings.js';
+import { normalizeSettings } from './settings_record.js';
 
 /** The school name that DefaultSettings writes; it does not count as the school's own. */
 export const DEFAULT_SCHOOL_NAME = 'Your School Name';

@@ -1,12 +1,12 @@
-// Start-up: read the settings and the current term, draw the shell, show the
-// first view, then tell the host that the page is ready.
+// Start-up: read the school context (settings and current term), draw the shell,
+// show the first view, then tell the host that the page is ready.
 
-import { CurrentTerm, GetSettings, notifyReady } from './bridge.js';
+import { notifyReady } from './bridge.js';
 import { onboardingChecklist } from './checklist.js';
-import { normalizeSettings, sidebarValues } from './settings.js';
+import { SchoolContext } from './context.js';
 import { drawShell, showView } from './shell.js';
 import { hasUnsaved } from './unsaved.js';
-import { RESTORED_KEY } from './views/settings_model.js';
+import { RESTORED_KEY } from './views/settings/backups_model.js';
 
 // Resolves once the page has painted; a hidden page gets no frames, so it only waits a turn.
 function afterPaint() {
@@ -17,19 +17,17 @@ function afterPaint() {
 }
 
 async function start() {
-  let values = sidebarValues(null, null);
+  const context = new SchoolContext();
   let setupComplete = true;
   let startupError = '';
   try {
-    const [settings, term] = await Promise.all([GetSettings(), CurrentTerm()]);
-    const normalized = normalizeSettings(settings);
-    values = sidebarValues(normalized, term);
-    setupComplete = onboardingChecklist(normalized, term).complete;
+    await context.load();
+    setupComplete = onboardingChecklist(context.settings, context.term).complete;
   } catch (err) {
     // The shell still starts, with its default values; the first view reports what fails for it.
     startupError = String(err?.message ?? err) || 'failed';
   }
-  const first = drawShell(document.getElementById('app'), { withGetStarted: !setupComplete, ...values });
+  const first = drawShell(document.getElementById('app'), { withGetStarted: !setupComplete, context });
   // After a restore the page starts where it was asked for, to say how it went.
   if (globalThis.sessionStorage?.getItem(RESTORED_KEY)) await showView('settings', 'backups');
   else await showView(first);

@@ -1,9 +1,11 @@
 // The shell: sidebar, top bar and the content area the views draw into. It is
-// drawn once at start-up and never redrawn; showView swaps the view below it.
+// drawn once at start-up and never redrawn; showView swaps the view below it,
+// reading the school context afresh and handing the view what it needs. The
+// sidebar follows the changes the page makes to the context.
 
 import { ICONS } from './icons.js';
 import { escapeHtml } from './html.js';
-import { NO_CURRENT_TERM, PRODUCT_NAME } from './settings.js';
+import { sidebarValues } from './settings_record.js';
 import { errorText } from './status.js';
 import { confirmLeave } from './unsaved.js';
 import { AnalysisView } from './views/analysis.js';
@@ -21,16 +23,26 @@ export const VIEW_TITLES = {
   settings: 'Settings',
 };
 
-// One factory per view key; each gets a fresh element of its own to draw into.
+// One factory per view key; each gets a fresh element of its own to draw into and
+// what it needs: the school context, a way to show another view, the section to open.
 const VIEWS = {
-  getstarted: (root) => new GetStartedView(root, (section) => showView('settings', section)),
-  import: (root) => new ImportRosterView(root),
-  reportcard: (root) => new ReportCardView(root),
-  analysis: (root) => new AnalysisView(root),
-  settings: (root, section) => new SettingsView(root, section),
+  getstarted: (root, needs) => new GetStartedView(root, needs),
+  import: (root, needs) => new ImportRosterView(root, needs),
+  reportcard: (root, needs) => new ReportCardView(root, needs),
+  analysis: (root, needs) => new AnalysisView(root, needs),
+  settings: (root, needs) => new SettingsView(root, needs),
 };
 
-const shell = { title: null, content: null, nav: null, termChip: null, schoolName: null, viewRoot: null, view: null };
+const shell = {
+  title: null,
+  content: null,
+  nav: null,
+  termChip: null,
+  schoolName: null,
+  viewRoot: null,
+  view: null,
+  context: null,
+};
 
 function navItem(key, active) {
   const current = key === active ? ' class="nav-item active" aria-current="page"' : ' class="nav-item"';
@@ -38,11 +50,13 @@ function navItem(key, active) {
 }
 
 /**
- * Draws the shell into root with the sidebar values { term, schoolName } and,
- * when withGetStarted, the Get Started entry first. Returns the key of the view
- * to show first; the caller shows it with showView.
+ * Draws the shell into root, its sidebar showing the school context (a
+ * SchoolContext) and following it, and, when withGetStarted, the Get Started
+ * entry first. Returns the key of the view to show first; the caller shows it
+ * with showView.
  */
-export function drawShell(root, { withGetStarted, term, schoolName }) {
+export function drawShell(root, { withGetStarted, context }) {
+  const { term, schoolName } = sidebarValues(context.settings, context.term);
   const keys = Object.keys(VIEW_TITLES).filter((key) => key !== 'getstarted' || withGetStarted);
   const active = withGetStarted ? 'getstarted' : 'import';
   root.innerHTML = `
@@ -68,16 +82,16 @@ export function drawShell(root, { withGetStarted, term, schoolName }) {
   for (const item of shell.nav.querySelectorAll('.nav-item')) {
     item.addEventListener('click', () => showView(item.dataset.view));
   }
+  shell.context = context;
+  context.subscribe(updateSidebar);
   return active;
 }
 
-/**
- * Rewrites the sidebar in place. termKey: the current term's key, "" or null for
- * none; schoolName: the school's name, "" or null for none; undefined leaves a value as it is.
- */
-export function updateSidebar({ termKey, schoolName } = {}) {
-  if (termKey !== undefined) shell.termChip.textContent = termKey || NO_CURRENT_TERM;
-  if (schoolName !== undefined) shell.schoolName.textContent = schoolName || PRODUCT_NAME;
+// Rewrites the sidebar in place from the context.
+function updateSidebar(context) {
+  const { term, schoolName } = sidebarValues(context.settings, context.term);
+  shell.termChip.textContent = term;
+  shell.schoolName.textContent = schoolName;
 }
 
 /**
@@ -109,8 +123,10 @@ export async function showView(key, section) {
   shell.viewRoot = root;
 
   try {
-    const view = VIEWS[viewKey](root, section);
+    const view = VIEWS[viewKey](root, { context: shell.context, showView, section });
     shell.view = view;
+    // Each view starts from the school as it is now.
+    await shell.context.load();
     await view.mount();
   } catch (err) {
     console.error('radaruv Ruro: could not load the view', viewKey, err);

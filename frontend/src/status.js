@@ -9,6 +9,9 @@ import { escapeHtml } from './html.js';
 export const GENERATING = 'Generating…';
 export const SAVING = 'Saving…';
 
+/** The status of a save dialog closed without a file: no error. */
+export const CANCELLED = 'Cancelled.';
+
 /** The text of a rejected call: the service's message as it came, whatever carried it. */
 export function errorText(reason) {
   if (reason instanceof Error) return reason.message;

@@ -3,6 +3,9 @@
 
 import { escapeHtml } from './html.js';
 
+/** The word a view shows beside its save button while edits are unsaved; also the question's title. */
+export const UNSAVED_CHANGES = 'Unsaved changes';
+
 // The checks of the views drawn now; a check whose element has left the page no longer counts.
 const checks = new Set();
 
@@ -28,7 +31,7 @@ export function hasUnsaved() {
 /** The question asked before unsaved edits are dropped, for doing what ("open another view"). */
 export function leaveQuestion(doing) {
   return {
-    title: 'Unsaved changes',
+    title: UNSAVED_CHANGES,
     text: `You have changes that are not saved. ${doing ? `Leave them and ${doing}?` : 'Leave them?'}`,
     leave: 'Leave without saving',
     stay: 'Stay',

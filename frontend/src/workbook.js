@@ -8,7 +8,7 @@ import * as bridge from './bridge.js';
 import { DASH, escapeHtml } from './html.js';
 import { fileToBase64, isWorkbookName } from './files.js';
 import { errorNoteLines } from './roster.js';
-import { errorText, failStatus, okStatus } from './status.js';
+import { CANCELLED, errorText, failStatus, okStatus } from './status.js';
 
 /** The sheet choice that imports every sheet of a workbook at once (no sheet has an empty name). */
 export const WHOLE_WORKBOOK = '';
@@ -182,7 +182,7 @@ export async function downloadStatus(key, className, subject, ops = bridge) {
   const { what } = DOWNLOADS.find((d) => d.key === key);
   try {
     const path = await startDownload(key, className, subject, ops);
-    return path ? okStatus(bridge.savedText(path)) : okStatus('Cancelled.');
+    return path ? okStatus(bridge.savedText(path)) : okStatus(CANCELLED);
   } catch (err) {
     return failStatus(what, err);
   }

@@ -14,7 +14,7 @@ import {
   wholeNumber,
   withSuggestions,
 } from '../../frontend/src/roster.js';
-import { normalizeSettings } from '../../frontend/src/settings.js';
+import { normalizeSettings } from '../../frontend/src/settings_record.js';
 import { cls, firstRunSettings } from './fixtures.mjs';
 
 const settingsWith = (classes) => normalizeSettings({ ...firstRunSettings(), Classes: classes });

@@ -20,7 +20,7 @@ import {
   readClassListFile,
   studentToSave,
 } from '../../frontend/src/learners.js';
-import { normalizeSettings } from '../../frontend/src/settings.js';
+import { normalizeSettings } from '../../frontend/src/settings_record.js';
 import { firstRunSettings } from './fixtures.mjs';
 
 const form = (extra = {}) => ({ ID: 'ASM/001', Name: 'Abena Mensah', Sex: 'F', Age: '12', HouseSection: 'Aggrey', ...extra });

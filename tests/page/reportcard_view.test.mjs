@@ -14,7 +14,7 @@ import {
   reportCardMarkup,
 } from '../../frontend/src/cardpreview.js';
 import { classExportsHint, exportStatus } from '../../frontend/src/views/reportcard.js';
-import { normalizeSettings } from '../../frontend/src/settings.js';
+import { normalizeSettings } from '../../frontend/src/settings_record.js';
 import { cls, firstRunSettings, term } from './fixtures.mjs';
 
 const subject = (Subject, Total, extra = {}) => ({

@@ -2,7 +2,7 @@
 // whole school, as charts with their figures in tables beneath them (read out by
 // screen readers, and printed), and a class's analysis downloaded as a PDF.
 
-import { CurrentTerm, GenerateClassAnalysisPDF, GetClassAnalysis, GetSchoolAnalysis, GetSettings } from '../bridge.js';
+import { GenerateClassAnalysisPDF, GetClassAnalysis, GetSchoolAnalysis } from '../bridge.js';
 import {
   classAnalysisCharts,
   classFacts,
@@ -11,11 +11,13 @@ import {
   schoolAnalysisCharts,
   schoolFacts,
 } from '../analysis_data.js';
+import { runBusy } from '../busy.js';
 import { chartConfig, loadCharts, pageTheme } from '../charts.js';
 import { keepFocus } from '../focus.js';
 import { escapeHtml } from '../html.js';
+import { noTermPanel } from '../no_term.js';
 import { levelPill } from '../options.js';
-import { normalizeSettings } from '../settings.js';
+import { normalizeSettings } from '../settings_record.js';
 import { failStatus, GENERATING, statusLine } from '../status.js';
 import { exportStatus } from './reportcard.js';
 
@@ -94,9 +96,10 @@ export function factsMarkup(facts) {
 }
 
 export class AnalysisView {
-  /** root: the element to draw into. */
-  constructor(root) {
+  /** root: the element to draw into; context: the school context. */
+  constructor(root, { context }) {
     this.root = root;
+    this.context = context;
     this.settings = normalizeSettings(null);
     this.term = null;
     this.selected = WHOLE_SCHOOL;
@@ -115,9 +118,8 @@ export class AnalysisView {
   }
 
   async mount() {
-    const [settings, term] = await Promise.all([GetSettings(), CurrentTerm()]);
-    this.settings = normalizeSettings(settings);
-    this.term = term;
+    this.settings = this.context.settings;
+    this.term = this.context.term;
     this.selected = this.settings.Classes[0]?.Name ?? WHOLE_SCHOOL;
     if (this.term) await Promise.all([this.load(), this.prepareCharts()]);
     this.render();
@@ -159,13 +161,17 @@ export class AnalysisView {
 
   async download() {
     const name = this.selected;
-    if (this.exporting || name === WHOLE_SCHOOL) return;
-    this.exporting = true;
-    this.render();
-    const status = await exportStatus(() => GenerateClassAnalysisPDF(name));
-    this.exporting = false;
-    if (this.selected === name) this.exportStatus = status;
-    this.render();
+    if (name === WHOLE_SCHOOL) return;
+    const done = await runBusy(this, 'exporting', {
+      start: () => this.render(),
+      work: () => exportStatus(() => GenerateClassAnalysisPDF(name)),
+      fail: (err) => failStatus('generate', err),
+      // A class chosen meanwhile is not told of another class's document.
+      show: (status) => {
+        if (this.selected === name) this.exportStatus = status;
+      },
+    });
+    if (done) this.render();
   }
 
   /** Called by the shell as another view replaces this one: the charts let go of the page. */
@@ -218,11 +224,7 @@ export class AnalysisView {
 
   draw() {
     if (!this.term) {
-      this.root.innerHTML = `
-        <section class="panel">
-          <h2>Set up a term to get started</h2>
-          <p class="hint">The analysis needs a current term. Go to the <strong>Settings</strong> tab, scroll to <strong>Terms</strong>, create one, then click <strong>Make current</strong>.</p>
-        </section>`;
+      this.root.innerHTML = noTermPanel('The analysis needs a current term.');
       return;
     }
 

@@ -1,22 +1,20 @@
 // views/getstarted.js: the first-run checklist of set-up steps with a progress bar;
 // each open step links to the Settings section where it is done.
 
-import { CurrentTerm, GetSettings } from '../bridge.js';
 import { onboardingChecklist } from '../checklist.js';
 import { escapeHtml } from '../html.js';
-import { normalizeSettings } from '../settings.js';
 
 export class GetStartedView {
-  /** root: the element to draw into; openSettings(section): shows Settings at that section. */
-  constructor(root, openSettings) {
+  /** root: the element to draw into; context: the school context; showView(key, section): shows another view. */
+  constructor(root, { context, showView }) {
     this.root = root;
-    this.openSettings = openSettings;
+    this.context = context;
+    this.openSettings = (section) => showView('settings', section);
     this.checklist = null;
   }
 
-  async mount() {
-    const [settings, term] = await Promise.all([GetSettings(), CurrentTerm()]);
-    this.checklist = onboardingChecklist(normalizeSettings(settings), term);
+  mount() {
+    this.checklist = onboardingChecklist(this.context.settings, this.context.term);
     this.render();
   }
 

@@ -3,7 +3,6 @@
 // order of merit and the whole class's cards.
 
 import {
-  CurrentTerm,
   fillImageCache,
   GenerateAllClassesZip,
   GenerateClassReportCardsPDF,
@@ -12,16 +11,17 @@ import {
   GenerateReportCardPDF,
   GetReportCard,
   GetRoster,
-  GetSettings,
   PickAndSaveStudentPhoto,
   savedText,
 } from '../bridge.js';
+import { runBusy } from '../busy.js';
 import { cardCoreWarning, cardImagePaths, reportCardMarkup } from '../cardpreview.js';
 import { keepFocus } from '../focus.js';
 import { escapeHtml } from '../html.js';
+import { noTermPanel } from '../no_term.js';
 import { levelPill } from '../options.js';
-import { normalizeSettings } from '../settings.js';
-import { errorText, failStatus, GENERATING, okStatus, statusLine } from '../status.js';
+import { normalizeSettings } from '../settings_record.js';
+import { CANCELLED, errorText, failStatus, GENERATING, okStatus, statusLine } from '../status.js';
 
 /**
  * The class exports, in button order: key, caption and the operation, given the
@@ -41,7 +41,7 @@ const CLASS_EXPORTS = [
 export async function exportStatus(generate) {
   try {
     const path = await generate();
-    return path ? okStatus(savedText(path)) : okStatus('Cancelled.');
+    return path ? okStatus(savedText(path)) : okStatus(CANCELLED);
   } catch (err) {
     return failStatus('generate', err);
   }
@@ -58,9 +58,10 @@ export function classExportsHint(className) {
 }
 
 export class ReportCardView {
-  /** root: the element to draw into. */
-  constructor(root) {
+  /** root: the element to draw into; context: the school context. */
+  constructor(root, { context }) {
     this.root = root;
+    this.context = context;
     this.settings = normalizeSettings(null);
     this.hasCurrentTerm = false;
     this.selectedClass = '';
@@ -76,9 +77,8 @@ export class ReportCardView {
   }
 
   async mount() {
-    const [settings, term] = await Promise.all([GetSettings(), CurrentTerm()]);
-    this.settings = normalizeSettings(settings);
-    this.hasCurrentTerm = Boolean(term);
+    this.settings = this.context.settings;
+    this.hasCurrentTerm = Boolean(this.context.term);
     this.selectedClass = this.settings.Classes[0]?.Name ?? '';
     if (this.hasCurrentTerm && this.selectedClass) {
       await this.loadRoster();
@@ -139,12 +139,15 @@ export class ReportCardView {
   }
 
   async runExport(key, generate) {
-    if (this.exporting) return;
-    this.exporting = key;
-    this.render();
-    this.exportStatus = await exportStatus(generate);
-    this.exporting = null;
-    this.render();
+    const done = await runBusy(this, 'exporting', {
+      busy: key,
+      idle: null,
+      start: () => this.render(),
+      work: () => exportStatus(generate),
+      fail: (err) => failStatus('generate', err),
+      show: (status) => (this.exportStatus = status),
+    });
+    if (done) this.render();
   }
 
   // Called straight from the click: in browser mode the pick opens a file chooser,
@@ -177,11 +180,7 @@ export class ReportCardView {
 
   draw() {
     if (!this.hasCurrentTerm) {
-      this.root.innerHTML = `
-        <section class="panel">
-          <h2>Set up a term to get started</h2>
-          <p class="hint">Report cards need a current term. Go to the <strong>Settings</strong> tab, scroll to <strong>Terms</strong>, create one, then click <strong>Make current</strong>.</p>
-        </section>`;
+      this.root.innerHTML = noTermPanel('Report cards need a current term.');
       return;
     }
 

@@ -1,68 +1,33 @@
-// views/settings.js: the school's configuration. Everything but terms, promotion,
-// backups and the image files is edited in the page and stored by one "Save
-// Settings"; terms are created and switched at once; promotion is previewed, then
-// committed; a backup is restored once confirmed, and the page then starts afresh.
+// views/settings.js: the school's configuration. Everything from the school's
+// details to its classes is edited in the page and stored by one "Save Settings";
+// terms, promotion and backups are sections of their own (views/settings/), which
+// act at once. The view arranges them under one row of sub-tabs. The form stays
+// in this one file (over 500 lines): its sections edit one record, share one set
+// of handlers and are stored by one save.
 
-import {
-  BackUpNow,
-  CommitPromotion,
-  CreateTerm,
-  CurrentTerm,
-  GetSettings,
-  ListBackups,
-  ListTerms,
-  PickAndSaveImage,
-  PreviewPromotion,
-  RestoreBackup,
-  RestoreBackupFromFile,
-  SaveBackupCopy,
-  SaveSettings,
-  SetCurrentTerm,
-  fillImageCache,
-  savedText,
-} from '../bridge.js';
+import { PickAndSaveImage, SaveSettings, fillImageCache } from '../bridge.js';
+import { runBusy } from '../busy.js';
 import { keepFocus } from '../focus.js';
-import { escapeHtml, textOrDash } from '../html.js';
-import { GRADING_SYSTEMS, LEVELS, SETTINGS_SECTIONS, levelPill, optionList, subtabRow } from '../options.js';
-import { normalizeSettings } from '../settings.js';
-import { updateSidebar } from '../shell.js';
-import { SAVING, attachSubtabs, failStatus, okStatus, showSection, statusLine } from '../status.js';
-import { confirmLeave, watchUnsaved } from '../unsaved.js';
+import { escapeHtml } from '../html.js';
+import { GRADING_SYSTEMS, LEVELS, SETTINGS_SECTIONS, optionList, subtabRow } from '../options.js';
+import { normalizeSettings } from '../settings_record.js';
+import { attachSubtabs, failStatus, okStatus, showSection, statusLine } from '../status.js';
+import { UNSAVED_CHANGES, watchUnsaved } from '../unsaved.js';
+import { BackupsPanel } from './settings/backups_panel.js';
+import { PromotionPanel } from './settings/promotion_panel.js';
+import { TermsPanel } from './settings/terms_panel.js';
 import {
-  BACKING_UP,
-  FILE_RESTORE_QUESTION,
-  PROMOTION_ACTIONS,
-  RESTORING,
   addScoreBand,
   addStanineBand,
-  backupLine,
-  backupMadeText,
   classInfo,
   classSignaturePurpose,
   decimalValue,
-  defaultSourceTerm,
-  groupPreviewRows,
   levelEntry,
-  promotionMappings,
-  promotionOutcomeText,
-  promotionOverrides,
   removeSubject,
   renameSubject,
-  restoreQuestion,
-  RESTORED_FROM_FILE,
-  RESTORED_KEY,
-  restoredText,
-  rowFlag,
   setCore,
   settingsProblem,
-  shownAction,
   storedForm,
-  targetChoices,
-  termCreatedText,
-  termCurrentText,
-  termToCreate,
-  thirdTermNote,
-  UNSAVED_CHANGES,
   wholeValue,
 } from './settings_model.js';
 
@@ -93,68 +58,46 @@ const SCORE_BAND_TABLES = [
 // The names of the band fields, for their inputs, which the table's columns head.
 const BAND_CAPTIONS = { MinScore: 'Min', MaxScore: 'Max', Grade: 'Grade', Remark: 'Remark', CumPercent: 'Cumulative %' };
 
-const TERM_FIELDS = [
-  ['AcademicYear', 'Academic Year', '2025-2026'],
-  ['Label', 'Term', 'Term 1'],
-  ['VacationDate', 'Vacation Date', 'Jul 23, 2026'],
-  ['ReopeningDate', 'Reopening Date', 'Sep 8, 2026'],
-];
-
-const emptyNewTerm = () => ({ AcademicYear: '', Label: '', VacationDate: '', ReopeningDate: '' });
-
-const NOT_PROMOTING = '— Not promoting this class —';
-
 export class SettingsView {
-  /** root: the element to draw into; section: the sub-tab to open first (school when not given or unknown). */
-  constructor(root, section) {
+  /**
+   * root: the element to draw into; context: the school context, told of each
+   * save; section: the sub-tab to open first (school when not given or unknown).
+   */
+  constructor(root, { context, section }) {
     this.root = root;
+    this.context = context;
     this.settings = normalizeSettings(null);
-    this.terms = [];
-    this.currentTermKey = null;
     this.status = null;
     this.activeSection = SETTINGS_SECTIONS.some((s) => s.key === section) ? section : 'school';
     this.activeSubjectLevel = 'Kindergarten';
-    this.promotionSourceTermKey = '';
-    this.promotionTargets = new Map();
-    this.promotionPreview = null;
-    this.promotionOverrides = new Map();
-    this.promotionStatus = null;
     this.imageCache = new Map();
     // The settings as last read or saved (storedForm): the form differs from them while edits are unsaved.
     this.stored = storedForm(null);
     this.wasChanged = false;
-    // The four fields of the term being created; kept so a redraw does not wipe them.
-    this.newTerm = emptyNewTerm();
     // Image slots whose pick is running: a school field name, or the ClassInfo itself.
     this.busyImages = new Set();
-    // A second save or commit while one runs would send the same thing twice.
+    // A second save while one runs would send the same thing twice.
     this.saving = false;
-    this.committing = false;
-    // Bumped by every change of source or target, so a preview answered after one is dropped.
-    this.promotionChoice = 0;
-    this.backups = [];
-    this.backupsStatus = null;
-    // The Name of the backup whose restore waits for confirmation.
-    this.restoreCandidate = null;
-    this.backingUp = false;
-    this.savingCopy = false;
-    // True while a restore from a file waits for confirmation.
-    this.fileRestoreAsked = false;
-    this.restoring = false;
-    // A restore reloads the page; its outcome is said once the Backups section is drawn again.
-    const restored = globalThis.sessionStorage?.getItem(RESTORED_KEY);
-    if (restored) {
-      globalThis.sessionStorage.removeItem(RESTORED_KEY);
-      this.backupsStatus = okStatus(restored);
-    }
+
+    const redraw = () => this.render();
+    // Terms say their outcome on the save bar: at once, or with the next draw.
+    const bar = { say: (status) => this.setStatus(status), report: (status) => (this.status = status) };
+    this.terms = new TermsPanel({ context, bar, redraw, onTerms: () => this.promotion.termsChanged() });
+    this.promotion = new PromotionPanel({
+      classes: () => this.settings.Classes,
+      terms: () => this.terms.terms,
+      currentKey: () => this.terms.currentKey,
+      redraw,
+      onBackup: () => this.backups.read(),
+    });
+    this.backups = new BackupsPanel({ root, redraw, rewatch: () => this.watch() });
   }
 
   async mount() {
-    const [settings, terms, current] = await Promise.all([GetSettings(), ListTerms(), CurrentTerm(), this.readBackups()]);
-    this.settings = normalizeSettings(settings);
-    this.terms = terms ?? [];
-    this.currentTermKey = current?.Key || null;
-    this.promotionSourceTermKey = defaultSourceTerm(this.terms, this.currentTermKey);
+    await Promise.all([this.terms.read(), this.backups.read()]);
+    // The form edits a copy of its own: the context keeps what is stored.
+    this.settings = normalizeSettings(structuredClone(this.context.settings));
+    this.promotion.termsChanged();
     this.stored = storedForm(this.settings);
     await this.readImages();
     this.render();
@@ -183,16 +126,6 @@ export class SettingsView {
     return fillImageCache(this.imageCache, this.imagePaths());
   }
 
-  // A list that cannot be read is reported in the Backups section; the rest of the view still works.
-  async readBackups() {
-    try {
-      this.backups = (await ListBackups()) ?? [];
-    } catch (err) {
-      this.backups = [];
-      this.backupsStatus = failStatus('read the backups', err);
-    }
-  }
-
   // ---- Drawing ----
 
   // A redraw keeps the keyboard on the control it was on.
@@ -219,9 +152,9 @@ export class SettingsView {
           <span class="unsaved-note"${this.wasChanged ? '' : ' hidden'}>${UNSAVED_CHANGES}</span>
           <button type="button" class="primary" data-action="save"${this.saving ? ' disabled' : ''}>Save Settings</button>
         </div>
-        ${section('terms', this.termsPanel())}
-        ${section('promotion', this.promotionPanel())}
-        ${section('backups', this.backupsPanel())}
+        ${section('terms', this.terms.markup())}
+        ${section('promotion', this.promotion.markup())}
+        ${section('backups', this.backups.markup())}
       </div>`;
     this.attach();
   }
@@ -413,169 +346,6 @@ export class SettingsView {
       <div class="actions"><button type="button" data-action="add-class">+ Add class</button></div>`;
   }
 
-  termsPanel() {
-    const rows = this.terms.length
-      ? this.terms
-          .map(
-            (t) => `
-          <div class="list-row term-row">
-            <strong>${escapeHtml(t.Key)}</strong>
-            <span class="hint">Vacation ${textOrDash(t.VacationDate)} · Reopens ${textOrDash(t.ReopeningDate)}</span>
-            <span class="term-state">${
-              t.Key === this.currentTermKey
-                ? '<span class="badge">Current</span>'
-                : `<button type="button" class="primary" data-make-current="${escapeHtml(t.Key)}">Make current</button>`
-            }</span>
-          </div>`,
-          )
-          .join('')
-      : '<p class="hint">No terms yet. Create the first one below.</p>';
-    const fields = TERM_FIELDS.map(
-      ([field, caption, placeholder]) => `
-        <div>
-          <label for="new-term-${field}">${caption}</label>
-          <input type="text" id="new-term-${field}" data-new-term="${field}" value="${escapeHtml(this.newTerm[field])}" placeholder="${placeholder}"${field === 'Label' ? ' aria-describedby="term-label-note"' : ''}>
-        </div>`,
-    ).join('');
-    return `
-      <h2>Terms</h2>
-      <p class="hint">Exactly one term is "current" at a time. Score imports and report cards always apply to the current term.</p>
-      <p class="hint">Promotion follows the term whose label contains "Term 3" (in any letter case): only its report cards suggest "Promoted" or "Repeated".</p>
-      <div class="term-list">${rows}</div>
-      <div class="field-grid new-term">${fields}</div>
-      <p class="note term-label-note" id="term-label-note">${escapeHtml(thirdTermNote(this.newTerm.Label))}</p>
-      <div class="actions"><button type="button" data-action="create-term">+ Create term</button></div>`;
-  }
-
-  promotionPanel() {
-    const intro = `
-      <h2>Promotion</h2>
-      <p class="hint">Move promoted students into their next class for the new academic year. Repeated students stay where they are; students with no promotion status recorded are skipped rather than guessed.</p>`;
-    if (!this.terms.length) return `${intro}<p class="hint">Create a term first (see the Terms tab) before running promotion.</p>`;
-    const classes = this.settings.Classes;
-    if (!classes.length) return `${intro}<p class="hint">Add classes first (see the Classes tab) before running promotion.</p>`;
-    const mapRows = classes
-      .map((cls, i) => {
-        const target = this.promotionTargets.get(cls.Name) ?? '';
-        const choices = targetChoices(classes, i)
-          .map((name) => `<option value="${escapeHtml(name)}"${name === target ? ' selected' : ''}>${escapeHtml(name)}</option>`)
-          .join('');
-        return `
-          <tr>
-            <td>${textOrDash(cls.Name)}</td>
-            <td>${levelPill(cls.Level || 'JHS')}</td>
-            <td><select data-target-for="${i}" aria-label="Target class for ${escapeHtml(cls.Name)}"><option value="">${NOT_PROMOTING}</option>${choices}</select></td>
-          </tr>`;
-      })
-      .join('');
-    return `
-      ${intro}
-      <div class="field-grid">
-        <div>
-          <label for="promotion-source">Promote using promotion status recorded in</label>
-          <select id="promotion-source">${optionList(
-            this.terms.map((t) => t.Key),
-            this.promotionSourceTermKey,
-          )}</select>
-        </div>
-      </div>
-      <table class="promotion-map">
-        <thead><tr><th>Class</th><th>Level</th><th>Target Class</th></tr></thead>
-        <tbody>${mapRows}</tbody>
-      </table>
-      <div class="actions"><button type="button" data-action="preview-promotion">Preview</button></div>
-      ${this.promotionPreview ? this.previewMarkup() : ''}
-      ${statusLine(this.promotionStatus)}`;
-  }
-
-  previewMarkup() {
-    const p = this.promotionPreview;
-    const groups = groupPreviewRows(p.Rows)
-      .map((group) => {
-        const rows = group.rows
-          .map((row) => {
-            const action = shownAction(row, this.promotionOverrides);
-            const flag = rowFlag(row, action);
-            return `
-              <tr data-student="${escapeHtml(row.StudentID)}">
-                <td>${escapeHtml(row.StudentName)}${flag ? `<span class="flag-pill">${flag}</span>` : ''}</td>
-                <td>${textOrDash(row.PromotionStatus)}</td>
-                <td><select data-override="${escapeHtml(row.StudentID)}" aria-label="Action for ${escapeHtml(row.StudentName)}">${optionList(PROMOTION_ACTIONS, action)}</select></td>
-              </tr>`;
-          })
-          .join('');
-        return `
-          <div class="promotion-group">
-            <h3>${escapeHtml(group.source)} → ${escapeHtml(group.target)}</h3>
-            <table>
-              <thead><tr><th>Student</th><th>Recorded Status</th><th>Action</th></tr></thead>
-              <tbody>${rows}</tbody>
-            </table>
-          </div>`;
-      })
-      .join('');
-    return `
-      <div class="promotion-preview">
-        <p class="note"><strong>${p.PromoteCount}</strong> to promote, <strong>${p.RepeatCount}</strong> to repeat, <strong>${p.SkipCount}</strong> skipped (no promotion status recorded).</p>
-        ${groups}
-        <div class="actions"><button type="button" class="primary" data-action="confirm-promotion"${this.committing ? ' disabled' : ''}>Confirm Promotion</button></div>
-      </div>`;
-  }
-
-  backupsPanel() {
-    const busy = this.restoring ? ' disabled' : '';
-    const rows = this.backups
-      .map((backup) => {
-        const { when, why, size } = backupLine(backup);
-        const row = `
-          <tr data-backup="${escapeHtml(backup.Name)}">
-            <td>${escapeHtml(when)}</td>
-            <td>${escapeHtml(why)}</td>
-            <td class="num">${escapeHtml(size)}</td>
-            <td class="row-action"><button type="button" class="small" data-restore="${escapeHtml(backup.Name)}"${busy}>Restore</button></td>
-          </tr>`;
-        if (backup.Name !== this.restoreCandidate) return row;
-        return `${row}
-          <tr class="restore-confirm">
-            <td colspan="4">
-              <p class="note">${escapeHtml(restoreQuestion(backup))}</p>
-              <div class="actions">
-                <button type="button" class="primary" data-action="confirm-restore"${busy}>${this.restoring ? RESTORING : 'Confirm Restore'}</button>
-                <button type="button" data-action="cancel-restore"${busy}>Cancel</button>
-              </div>
-            </td>
-          </tr>`;
-      })
-      .join('');
-    const list = this.backups.length
-      ? `<div class="table-scroll" data-scroll="backups"><table class="history-table backup-table">
-          <thead><tr><th>When</th><th>Why</th><th class="num">Size</th><td></td></tr></thead>
-          <tbody>${rows}</tbody></table></div>`
-      : '<p class="hint">No backups yet.</p>';
-    const fileConfirm = this.fileRestoreAsked
-      ? `
-        <div class="restore-confirm file-restore-confirm">
-          <p class="note">${FILE_RESTORE_QUESTION}</p>
-          <div class="actions">
-            <button type="button" class="primary" data-action="confirm-file-restore"${busy}>${this.restoring ? RESTORING : 'Choose the file and restore'}</button>
-            <button type="button" data-action="cancel-file-restore"${busy}>Cancel</button>
-          </div>
-        </div>`
-      : '';
-    return `
-      <h2>Backups</h2>
-      <p class="hint">A copy of all the school's data and pictures is kept at the first start of each day, before every promotion, and whenever you press "Back up now"; the newest 30 are kept. Restoring one replaces everything entered since it was made.</p>
-      <p class="hint">Keep a copy on a USB stick too: it keeps the school's data safe if this laptop is lost or broken. "Save a copy…" writes the newest backup to one file; "Restore from a file…" brings the data of such a file back.</p>
-      <div class="actions">
-        <button type="button" data-action="back-up-now"${this.backingUp ? ' disabled' : ''}>${this.backingUp ? BACKING_UP : 'Back up now'}</button>
-        <button type="button" data-action="save-backup-copy"${this.savingCopy ? ' disabled' : ''}>${this.savingCopy ? SAVING : 'Save a copy…'}</button>
-        <button type="button" data-action="restore-from-file"${busy}>Restore from a file…</button>
-      </div>
-      ${fileConfirm}
-      ${list}
-      ${statusLine(this.backupsStatus)}`;
-  }
-
   // ---- Handlers ----
 
   attach() {
@@ -665,60 +435,7 @@ export class SettingsView {
 
     each('[data-action="save"]', 'click', (el) => this.save(el));
 
-    // Terms.
-    each('[data-new-term]', 'input', (el) => {
-      this.newTerm[el.dataset.newTerm] = el.value;
-      // Said while the label is typed, so a third term can be named to count before it is created.
-      if (el.dataset.newTerm === 'Label') root.querySelector('#term-label-note').textContent = thirdTermNote(el.value);
-    });
-    each('[data-action="create-term"]', 'click', () => this.createTerm());
-    each('[data-make-current]', 'click', (el) => this.makeCurrent(el.dataset.makeCurrent));
-
-    // Promotion.
-    each('#promotion-source', 'change', (el) => {
-      this.promotionSourceTermKey = el.value;
-      this.dropPreview();
-      this.render();
-    });
-    each('[data-target-for]', 'change', (el) => {
-      const name = this.settings.Classes[Number(el.dataset.targetFor)].Name;
-      if (el.value) this.promotionTargets.set(name, el.value);
-      else this.promotionTargets.delete(name);
-      this.dropPreview();
-      this.render();
-    });
-    each('[data-action="preview-promotion"]', 'click', () => this.previewPromotion());
-    each('[data-override]', 'change', (el) => {
-      this.promotionOverrides.set(el.dataset.override, el.value);
-      this.render();
-    });
-    each('[data-action="confirm-promotion"]', 'click', (el) => this.confirmPromotion(el));
-
-    // Backups.
-    each('[data-action="back-up-now"]', 'click', (el) => this.backUpNow(el));
-    each('[data-restore]', 'click', (el) => {
-      this.restoreCandidate = el.dataset.restore;
-      this.fileRestoreAsked = false;
-      this.backupsStatus = null;
-      this.render();
-    });
-    each('[data-action="save-backup-copy"]', 'click', (el) => this.saveBackupCopy(el));
-    each('[data-action="restore-from-file"]', 'click', () => {
-      this.fileRestoreAsked = true;
-      this.restoreCandidate = null;
-      this.backupsStatus = null;
-      this.render();
-    });
-    each('[data-action="cancel-file-restore"]', 'click', () => {
-      this.fileRestoreAsked = false;
-      this.render();
-    });
-    each('[data-action="confirm-file-restore"]', 'click', (el) => this.restoreFromFile(el));
-    each('[data-action="cancel-restore"]', 'click', () => {
-      this.restoreCandidate = null;
-      this.render();
-    });
-    each('[data-action="confirm-restore"]', 'click', (el) => this.restore(el));
+    for (const panel of [this.terms, this.promotion, this.backups]) panel.attach(root, each);
   }
 
   /**
@@ -788,22 +505,26 @@ export class SettingsView {
       this.showProblem(problem);
       return;
     }
-    this.saving = true;
-    button.disabled = true;
     // What is sent is what is stored, even when the user types on while it travels.
     const sent = storedForm(this.settings);
-    try {
-      await SaveSettings(this.settings);
-      this.stored = sent;
-      this.syncUnsaved();
-      this.setStatus(okStatus('Settings saved.'));
-      updateSidebar({ termKey: this.currentTermKey ?? '', schoolName: this.settings.School?.Name ?? '' });
-    } catch (err) {
-      this.setStatus(failStatus('save', err));
-    } finally {
-      this.saving = false;
-      for (const b of this.root.querySelectorAll('[data-action="save"]')) b.disabled = false;
-    }
+    const done = await runBusy(this, 'saving', {
+      start: () => (button.disabled = true),
+      work: async () => {
+        await SaveSettings(this.settings);
+        return okStatus('Settings saved.');
+      },
+      fail: (err) => failStatus('save', err),
+      show: (status, ok) => {
+        if (ok) {
+          this.stored = sent;
+          this.syncUnsaved();
+        }
+        this.setStatus(status);
+        if (ok) this.context.saved(this.settings);
+      },
+    });
+    // Drawn in place, not redrawn: typing elsewhere goes on.
+    if (done) for (const b of this.root.querySelectorAll('[data-action="save"]')) b.disabled = false;
   }
 
   // Opens the section (and level) the problem is in, so the row to fix shows, and says what to do.
@@ -815,190 +536,5 @@ export class SettingsView {
       showSection(this.root, level);
     }
     this.setStatus({ text, error: true, problem: true });
-  }
-
-  async createTerm() {
-    const { term, error } = termToCreate(this.newTerm, this.terms);
-    if (error) {
-      this.setStatus({ text: error, error: true });
-      return;
-    }
-    try {
-      await CreateTerm(term);
-    } catch (err) {
-      this.setStatus(failStatus('create term', err));
-      return;
-    }
-    this.newTerm = emptyNewTerm();
-    try {
-      this.terms = (await ListTerms()) ?? [];
-      this.status = okStatus(termCreatedText(term));
-    } catch (err) {
-      this.status = failStatus('read the terms', err);
-    }
-    if (!this.promotionSourceTermKey) this.promotionSourceTermKey = defaultSourceTerm(this.terms, this.currentTermKey);
-    this.render();
-  }
-
-  async makeCurrent(key) {
-    try {
-      await SetCurrentTerm(key);
-    } catch (err) {
-      this.setStatus(failStatus('switch term', err));
-      return;
-    }
-    this.currentTermKey = key;
-    this.status = okStatus(termCurrentText(key));
-    this.render();
-    updateSidebar({ termKey: key });
-  }
-
-  dropPreview() {
-    this.promotionPreview = null;
-    this.promotionOverrides = new Map();
-    this.promotionChoice += 1;
-  }
-
-  async previewPromotion() {
-    const mappings = promotionMappings(this.settings.Classes, this.promotionTargets);
-    if (!mappings.length) {
-      this.promotionStatus = { text: 'Choose at least one target class first.', error: true };
-      this.render();
-      return;
-    }
-    const choice = this.promotionChoice;
-    let preview = null;
-    let status = null;
-    try {
-      preview = await PreviewPromotion(mappings, this.promotionSourceTermKey);
-    } catch (err) {
-      status = failStatus('preview promotion', err);
-    }
-    // The source or a target changed meanwhile: this answer is for choices no longer shown.
-    if (choice !== this.promotionChoice) return;
-    this.promotionPreview = preview;
-    this.promotionOverrides = new Map();
-    this.promotionStatus = status;
-    this.render();
-  }
-
-  async confirmPromotion(button) {
-    if (!this.promotionPreview || this.committing) return;
-    this.committing = true;
-    button.disabled = true;
-    try {
-      const outcome = await CommitPromotion(
-        promotionMappings(this.settings.Classes, this.promotionTargets),
-        this.promotionSourceTermKey,
-        promotionOverrides(this.promotionOverrides),
-      );
-      this.promotionStatus = okStatus(promotionOutcomeText(outcome));
-      this.promotionPreview = null;
-      this.promotionTargets = new Map();
-      this.promotionOverrides = new Map();
-    } catch (err) {
-      this.promotionStatus = failStatus('commit promotion', err);
-    } finally {
-      this.committing = false;
-    }
-    // The commit made a backup first.
-    await this.readBackups();
-    this.render();
-  }
-
-  async backUpNow(button) {
-    if (this.backingUp) return;
-    this.backingUp = true;
-    button.disabled = true;
-    button.textContent = BACKING_UP;
-    let status;
-    try {
-      status = okStatus(backupMadeText(await BackUpNow()));
-    } catch (err) {
-      status = failStatus('back up', err);
-    }
-    await this.readBackups();
-    this.backingUp = false;
-    this.backupsStatus = status;
-    this.render();
-  }
-
-  async restore(button) {
-    const name = this.restoreCandidate;
-    if (!name || this.restoring) return;
-    // The page starts afresh after a restore: unsaved edits would go with it.
-    if (!(await confirmLeave('restore the backup'))) return;
-    this.restoring = true;
-    for (const b of this.root.querySelectorAll('[data-restore], [data-action="cancel-restore"]')) b.disabled = true;
-    button.disabled = true;
-    button.textContent = RESTORING;
-    try {
-      await RestoreBackup(name);
-    } catch (err) {
-      // The current data may have been backed up before the restore failed.
-      await this.readBackups();
-      this.watch();
-      this.restoring = false;
-      this.restoreCandidate = null;
-      this.backupsStatus = failStatus('restore', err);
-      this.render();
-      return;
-    }
-    // Every view read data the restore replaced: start the page afresh over it.
-    const backup = this.backups.find((b) => b.Name === name);
-    if (backup) globalThis.sessionStorage?.setItem(RESTORED_KEY, restoredText(backup));
-    globalThis.location.reload();
-  }
-
-  async saveBackupCopy(button) {
-    if (this.savingCopy) return;
-    this.savingCopy = true;
-    button.disabled = true;
-    button.textContent = SAVING;
-    let status = null;
-    try {
-      const path = await SaveBackupCopy();
-      if (path) status = okStatus(savedText(path));
-    } catch (err) {
-      status = failStatus('save a copy', err);
-    }
-    // With no backup yet, one was made to be copied.
-    await this.readBackups();
-    this.savingCopy = false;
-    this.backupsStatus = status;
-    this.render();
-  }
-
-  async restoreFromFile(button) {
-    if (this.restoring) return;
-    // Asked before the file chooser opens: the page starts afresh after the restore.
-    if (!(await confirmLeave('restore from a file'))) return;
-    this.restoring = true;
-    for (const b of this.root.querySelectorAll('[data-restore], [data-action="restore-from-file"], [data-action="cancel-file-restore"]')) {
-      b.disabled = true;
-    }
-    button.disabled = true;
-    button.textContent = RESTORING;
-    const listed = new Set(this.backups.map((b) => b.Name));
-    let answer;
-    let status = null;
-    try {
-      answer = await RestoreBackupFromFile();
-    } catch (err) {
-      status = failStatus('restore', err);
-    }
-    // The current data may have been backed up before a restore failed; a restore that ran backed it up.
-    await this.readBackups();
-    // A cancelled chooser answers like a restore in the window, but backs nothing up.
-    if (!status && answer !== '' && this.backups.some((b) => !listed.has(b.Name))) {
-      globalThis.sessionStorage?.setItem(RESTORED_KEY, RESTORED_FROM_FILE);
-      globalThis.location.reload();
-      return;
-    }
-    this.watch();
-    this.restoring = false;
-    this.fileRestoreAsked = false;
-    if (status) this.backupsStatus = status;
-    this.render();
   }
 }

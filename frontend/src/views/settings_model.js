@@ -1,10 +1,8 @@
-// The Settings view's bookkeeping without the DOM: the records it sends, the
-// edits of bands, subjects and classes, the checks made before a save or a new
-// term, whether the form holds unsaved edits, the promotion requests and texts,
-// and the backups' lines. Node tests it directly.
+// The Settings view's one-Save form without the DOM: the records it sends, the
+// edits of bands, subjects and classes, the checks made before a save, and
+// whether the form holds unsaved edits. Node tests it directly.
 
-import { localDateTime } from '../roster.js';
-import { normalizeSettings } from '../settings.js';
+import { normalizeSettings } from '../settings_record.js';
 
 /** Decimal input: the number typed, 0 when empty or not a number. */
 export function decimalValue(text) {
@@ -29,8 +27,6 @@ export const classInfo = (Name = '', Level = 'JHS', ClassTeacherName = '', Class
   ClassTeacherName,
   ClassTeacherSignaturePath,
 });
-export const promotionMapping = (SourceClass, TargetClass) => ({ SourceClass, TargetClass });
-export const promotionOverride = (StudentID, Action) => ({ StudentID, Action });
 
 /** Appends the next stanine band: grade one past the bands before it, so a tenth band after nine gets 10. */
 export function addStanineBand(bands) {
@@ -155,156 +151,3 @@ export function storedForm(settings) {
     Classes: s.Classes.map((c) => ({ ...c, Level: c.Level || 'JHS' })),
   });
 }
-
-/** The save bar's word while the form differs from what is stored. */
-export const UNSAVED_CHANGES = 'Unsaved changes';
-
-export const TERM_FIELDS_REQUIRED = 'Academic year and term label are required to create a term.';
-
-/**
- * The Term to create from the four typed fields, or { error } when the year or
- * the label is blank or that term is among terms already: year and label
- * trimmed, dates exactly as typed.
- */
-export function termToCreate({ AcademicYear = '', Label = '', VacationDate = '', ReopeningDate = '' }, terms = []) {
-  const year = AcademicYear.trim();
-  const label = Label.trim();
-  if (year === '' || label === '') return { error: TERM_FIELDS_REQUIRED };
-  // The service keys a term by year, a blank and label.
-  if (terms.some((t) => t.Key === `${year} ${label}`)) {
-    return { error: `${label} of ${year} is already on file; choose it in the list instead.` };
-  }
-  return { term: { AcademicYear: year, Label: label, VacationDate, ReopeningDate, Current: false } };
-}
-
-/** True when report cards of a term of this label suggest promotion: the label holds "term 3" in any letter case. */
-export function isPromotionLabel(label) {
-  // Letter case folded for A to Z only, as the service does.
-  return String(label ?? '')
-    .replace(/[A-Z]/g, (c) => c.toLowerCase())
-    .includes('term 3');
-}
-
-// Labels a person reads as the third term: "Third Term", "3rd term", "Term three", "Term III", "term3".
-const THIRD_TERM = /third|three|(^|[^0-9])3rd|(^|[^a-z])iii([^a-z]|$)|term\W*3/;
-
-/**
- * The warning for a label that reads as the third term but does not mark the
- * promotion term, or "" for any other label.
- */
-export function thirdTermNote(label) {
-  const text = String(label ?? '').trim();
-  if (isPromotionLabel(text) || !THIRD_TERM.test(text.toLowerCase())) return '';
-  return `"${text}" will not count as the promotion term. Name it "Term 3" if promotion follows it.`;
-}
-
-/** "Term "<year> <label>" created." */
-export const termCreatedText = (term) => `Term "${term.AcademicYear} ${term.Label}" created.`;
-
-/** "<key>" is now the current term. */
-export const termCurrentText = (key) => `"${key}" is now the current term.`;
-
-/** The term promotion reads statuses from when none was chosen: the current one, else the first, else "". */
-export function defaultSourceTerm(terms, currentKey) {
-  if (currentKey) return currentKey;
-  return terms[0]?.Key ?? '';
-}
-
-/** One mapping per class with a target, in the order of the classes. */
-export function promotionMappings(classes, targets) {
-  return classes.filter((c) => targets.get(c.Name)).map((c) => promotionMapping(c.Name, targets.get(c.Name)));
-}
-
-/** The overrides chosen in the preview, one per learner. */
-export function promotionOverrides(overrides) {
-  return [...overrides].map(([id, action]) => promotionOverride(id, action));
-}
-
-/** The classes a class can be promoted into: every other named class. */
-export function targetChoices(classes, index) {
-  return classes.filter((c, i) => i !== index && c.Name !== '').map((c) => c.Name);
-}
-
-export const PROMOTION_ACTIONS = ['Promote', 'Repeat', 'Skip'];
-
-/** The action a preview row shows: the learner's override, else the row's own. */
-export const shownAction = (row, overrides) => overrides.get(row.StudentID) ?? row.Action;
-
-/** The flag beside a learner's name: a conditional promotion always, else a skip needs a look. */
-export function rowFlag(row, action) {
-  if (row.PromotionStatus === 'Conditional Promotion') return 'Conditional';
-  if (action === 'Skip') return 'Needs review';
-  return '';
-}
-
-/** Preview rows grouped by source class, groups in the order their first row appears. */
-export function groupPreviewRows(rows) {
-  const groups = new Map();
-  for (const row of rows ?? []) {
-    if (!groups.has(row.SourceClass)) groups.set(row.SourceClass, { source: row.SourceClass, target: row.TargetClass, rows: [] });
-    groups.get(row.SourceClass).rows.push(row);
-  }
-  return [...groups.values()];
-}
-
-/** "N promoted, N repeated, N skipped." */
-export const promotionOutcomeText = (outcome) =>
-  `${outcome.Promoted} promoted, ${outcome.KeptBack} repeated, ${outcome.Skipped} skipped.`;
-
-/** Button captions while a backup or a restore runs. */
-export const BACKING_UP = 'Backing up…';
-export const RESTORING = 'Restoring…';
-
-const SIZE_UNITS = ['KB', 'MB', 'GB'];
-
-/** A size in bytes as people read it: "512 bytes", "8.5 KB", "24 KB", "1.4 MB" (1 KB = 1,024 bytes). */
-export function sizeText(bytes) {
-  const n = Number(bytes) || 0;
-  if (n < 1024) return n === 1 ? '1 byte' : `${n} bytes`;
-  let value = n / 1024;
-  let unit = 0;
-  // A value that would round to 1024 shows in the next unit.
-  while (value >= 1023.5 && unit < SIZE_UNITS.length - 1) {
-    value /= 1024;
-    unit += 1;
-  }
-  // One decimal below ten, where it still tells sizes apart.
-  const shown = value < 9.95 ? Math.round(value * 10) / 10 : Math.round(value);
-  return `${shown} ${SIZE_UNITS[unit]}`;
-}
-
-/** Why a backup was made, as a sentence start: "before promotion" → "Before promotion". */
-export function reasonText(reason) {
-  const text = String(reason ?? '');
-  return text.charAt(0).toUpperCase() + text.slice(1);
-}
-
-/** What a backup's row shows: when (the reader's local format), why and how big. */
-export function backupLine(backup, locale) {
-  return { when: localDateTime(backup.When, locale), why: reasonText(backup.Reason), size: sizeText(backup.Size) };
-}
-
-/** The question a restore asks before it replaces the school's data. */
-export function restoreQuestion(backup, locale) {
-  const { when, why } = backupLine(backup, locale);
-  return `Restore the backup of ${when} (${why})? Everything entered since then is replaced by the backup's copy; the current data is backed up first.`;
-}
-
-/** The session entry in which a restore leaves word of itself for the page that starts after it. */
-export const RESTORED_KEY = 'ruro.restored';
-
-/** "Restored the backup of <when> (<why>)." — shown once the page has started afresh over it. */
-export function restoredText(backup, locale) {
-  const { when, why } = backupLine(backup, locale);
-  return `Restored the backup of ${when} (${why}).`;
-}
-
-/** The question a restore from a backup file asks before it replaces the school's data. */
-export const FILE_RESTORE_QUESTION =
-  "Restore from a backup file? Everything entered since that copy was made is replaced by the copy's data; the current data is backed up first.";
-
-/** Said once the page has started afresh over a backup file's data. */
-export const RESTORED_FROM_FILE = 'Restored the data from the backup file.';
-
-/** "Backup made: <when>." */
-export const backupMadeText = (backup, locale) => `Backup made: ${backupLine(backup, locale).when}.`;

@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { normalizeSettings, sidebarValues } from '../../frontend/src/settings.js';
+import { normalizeSettings, sidebarValues } from '../../frontend/src/settings_record.js';
 import { firstRunSettings, term } from './fixtures.mjs';
 
 const LISTS = ['FixedBands', 'NaCCABands', 'StanineBands', 'LevelSubjects', 'Classes'];

@@ -1,41 +1,23 @@
-// The Settings view's bookkeeping, without a page: band and subject edits, term
-// creation's check, what promotion sends and shows, and the backups' lines.
+// The Settings view's one-Save form, without a page: number inputs, band and
+// subject edits, the checks before a save, and what counts as unsaved.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import {
   addScoreBand,
   addStanineBand,
-  backupLine,
-  backupMadeText,
   classSignaturePurpose,
   decimalValue,
-  defaultSourceTerm,
-  groupPreviewRows,
-  isPromotionLabel,
   levelEntry,
-  promotionMappings,
-  promotionOutcomeText,
-  promotionOverrides,
   removeSubject,
-  reasonText,
   renameSubject,
-  restoreQuestion,
-  rowFlag,
   setCore,
   settingsProblem,
-  shownAction,
-  sizeText,
   storedForm,
-  targetChoices,
-  termCreatedText,
-  termCurrentText,
-  termToCreate,
-  thirdTermNote,
   wholeValue,
 } from '../../frontend/src/views/settings_model.js';
-import { normalizeSettings } from '../../frontend/src/settings.js';
-import { cls, firstRunSettings, term } from './fixtures.mjs';
+import { normalizeSettings } from '../../frontend/src/settings_record.js';
+import { cls, firstRunSettings } from './fixtures.mjs';
 
 test('number inputs: decimals and whole numbers as typed, 0 when empty or not a number', () => {
   const cases = [
@@ -118,71 +100,6 @@ test('core subjects follow renames and removals', () => {
 test('a class signature is stored under the class name, or its position while unnamed', () => {
   assert.equal(classSignaturePurpose(cls('JHS 2B', 'JHS'), 0), 'class-JHS 2B-signature');
   assert.equal(classSignaturePurpose(cls('', 'JHS'), 3), 'class-3-signature');
-});
-
-test('term creation: year and label trimmed and required, dates as typed', () => {
-  const refused = [
-    { AcademicYear: '   ', Label: 'Term 1' },
-    { AcademicYear: '2025-2026', Label: '' },
-    { AcademicYear: '', Label: '\t' },
-  ];
-  for (const fields of refused) {
-    assert.deepEqual(
-      termToCreate(fields),
-      { error: 'Academic year and term label are required to create a term.' },
-      JSON.stringify(fields),
-    );
-  }
-  const made = termToCreate({ AcademicYear: ' 2025-2026 ', Label: 'Term 1  ', VacationDate: ' Jul 23, 2026', ReopeningDate: '' });
-  assert.deepEqual(made, {
-    term: { AcademicYear: '2025-2026', Label: 'Term 1', VacationDate: ' Jul 23, 2026', ReopeningDate: '', Current: false },
-  });
-  assert.ok(!('Key' in made.term), 'the service forms the key');
-  assert.equal(termCreatedText(made.term), 'Term "2025-2026 Term 1" created.');
-  assert.equal(termCurrentText('2025-2026 Term 1'), '"2025-2026 Term 1" is now the current term.');
-});
-
-test('a term already on file is refused in plain words, compared as the service keys it', () => {
-  const terms = [{ ...term, Key: '2025-2026 Term 1' }];
-  const fields = (AcademicYear, Label) => ({ AcademicYear, Label, VacationDate: '', ReopeningDate: '' });
-  assert.deepEqual(termToCreate(fields(' 2025-2026', 'Term 1 '), terms), {
-    error: 'Term 1 of 2025-2026 is already on file; choose it in the list instead.',
-  });
-  // Another label, another year, or another letter case is another term for the service.
-  for (const [year, label] of [
-    ['2025-2026', 'Term 2'],
-    ['2026-2027', 'Term 1'],
-    ['2025-2026', 'term 1'],
-  ]) {
-    assert.ok(termToCreate(fields(year, label), terms).term, `${year} ${label}`);
-  }
-});
-
-test('the promotion term is the one whose label holds "term 3"; a third term named otherwise is warned about', () => {
-  const warning = (label) => `"${label}" will not count as the promotion term. Name it "Term 3" if promotion follows it.`;
-  const cases = [
-    // label, counts as the promotion term, warned
-    ['Term 3', true, false],
-    ['TERM 3', true, false],
-    ['First term 3rd week', true, false],
-    ['Term 30', true, false],
-    ['Third Term', false, true],
-    ['3rd term', false, true],
-    ['Term three', false, true],
-    ['Term III', false, true],
-    ['term3', false, true],
-    ['Term-3', false, true],
-    ['Term  3', false, true],
-    ['Term 1', false, false],
-    ['Second Term', false, false],
-    ['Term 13', false, false],
-    ['', false, false],
-  ];
-  for (const [label, promotion, warned] of cases) {
-    assert.equal(isPromotionLabel(label), promotion, `${JSON.stringify(label)} promotion`);
-    assert.equal(thirdTermNote(label), warned ? warning(label) : '', `${JSON.stringify(label)} note`);
-  }
-  assert.equal(thirdTermNote('  Third Term '), warning('Third Term'), 'the label as it will be stored');
 });
 
 test('a save with a nameless or repeated class or subject is stopped with what to do', () => {
@@ -268,118 +185,4 @@ test('unsaved edits: the form differs from the stored settings only where a save
   assert.equal(storedForm(drawn), storedForm(noJhs));
   // A class stored without a level reads back as JHS: the same class.
   assert.equal(storedForm({ Classes: [cls('Basic 4', '')] }), storedForm({ Classes: [cls('Basic 4', 'JHS')] }));
-});
-
-test('promotion reads statuses from the current term, else the first, else none', () => {
-  const terms = [{ Key: '2024-2025 Term 3' }, { Key: '2025-2026 Term 1' }];
-  assert.equal(defaultSourceTerm(terms, '2025-2026 Term 1'), '2025-2026 Term 1');
-  assert.equal(defaultSourceTerm(terms, null), '2024-2025 Term 3');
-  assert.equal(defaultSourceTerm([], null), '');
-});
-
-test('promotion mappings: classes with a target, in class order; targets are the other named classes', () => {
-  const classes = [cls('JHS 1A', 'JHS'), cls('JHS 2A', 'JHS'), cls('JHS 3A', 'JHS'), cls('', 'JHS')];
-  const targets = new Map([
-    ['JHS 2A', 'JHS 3A'],
-    ['JHS 1A', 'JHS 2A'],
-    ['Gone', 'JHS 1A'],
-  ]);
-  assert.deepEqual(promotionMappings(classes, targets), [
-    { SourceClass: 'JHS 1A', TargetClass: 'JHS 2A' },
-    { SourceClass: 'JHS 2A', TargetClass: 'JHS 3A' },
-  ]);
-  assert.deepEqual(promotionMappings(classes, new Map()), []);
-  assert.deepEqual(targetChoices(classes, 1), ['JHS 1A', 'JHS 3A']);
-  assert.deepEqual(
-    promotionOverrides(
-      new Map([
-        ['S004', 'Promote'],
-        ['S002', 'Repeat'],
-      ]),
-    ),
-    [
-      { StudentID: 'S004', Action: 'Promote' },
-      { StudentID: 'S002', Action: 'Repeat' },
-    ],
-  );
-});
-
-test('preview rows: grouped by source class in order of appearance, flags by status and shown action', () => {
-  const row = (StudentID, SourceClass, TargetClass, PromotionStatus, Action) => ({
-    StudentID,
-    StudentName: StudentID,
-    SourceClass,
-    TargetClass,
-    PromotionStatus,
-    Action,
-  });
-  const rows = [
-    row('A', 'JHS 1A', 'JHS 2A', 'Promoted', 'Promote'),
-    row('B', 'JHS 2A', 'JHS 3A', '', 'Skip'),
-    row('C', 'JHS 1A', 'JHS 2A', 'Conditional Promotion', 'Promote'),
-  ];
-  assert.deepEqual(
-    groupPreviewRows(rows).map((g) => [g.source, g.target, g.rows.map((r) => r.StudentID)]),
-    [
-      ['JHS 1A', 'JHS 2A', ['A', 'C']],
-      ['JHS 2A', 'JHS 3A', ['B']],
-    ],
-  );
-  assert.deepEqual(groupPreviewRows(null), []);
-
-  const overrides = new Map([
-    ['B', 'Promote'],
-    ['A', 'Skip'],
-  ]);
-  const cases = [
-    // [row, overrides, shown action, flag]
-    [rows[0], new Map(), 'Promote', ''],
-    [rows[0], overrides, 'Skip', 'Needs review'],
-    [rows[1], new Map(), 'Skip', 'Needs review'],
-    [rows[1], overrides, 'Promote', ''],
-    [rows[2], new Map(), 'Promote', 'Conditional'],
-    [rows[2], new Map([['C', 'Skip']]), 'Skip', 'Conditional'],
-  ];
-  for (const [r, o, action, flag] of cases) {
-    const shown = shownAction(r, o);
-    assert.equal(shown, action, r.StudentID);
-    assert.equal(rowFlag(r, shown), flag, `${r.StudentID} ${action}`);
-  }
-  assert.equal(promotionOutcomeText({ Promoted: 3, KeptBack: 2, Skipped: 0 }), '3 promoted, 2 repeated, 0 skipped.');
-});
-
-test('backup sizes: bytes, then KB, MB and GB of 1,024, one decimal below ten', () => {
-  const cases = [
-    [0, '0 bytes'],
-    [1, '1 byte'],
-    [1023, '1023 bytes'],
-    [1024, '1 KB'],
-    [1536, '1.5 KB'],
-    [10188, '9.9 KB'],
-    [10189, '10 KB'],
-    [24 * 1024 + 300, '24 KB'],
-    [1023 * 1024 + 600, '1 MB'],
-    [1.4 * 1024 * 1024, '1.4 MB'],
-    [3 * 1024 ** 3, '3 GB'],
-    [5000 * 1024 ** 3, '5000 GB'],
-    [null, '0 bytes'],
-  ];
-  for (const [bytes, want] of cases) assert.equal(sizeText(bytes), want, String(bytes));
-});
-
-test("a backup line: when in the reader's local format, why as a sentence start, size; the restore question names both", () => {
-  const backup = { Name: '2026-12-15 22-30-05 before promotion', When: '2026-12-15T22:30:05Z', Reason: 'before promotion', Size: 90112 };
-  const when = new Date('2026-12-15T22:30:05Z').toLocaleString('en-GB');
-  assert.deepEqual(backupLine(backup, 'en-GB'), { when, why: 'Before promotion', size: '88 KB' });
-  assert.equal(
-    restoreQuestion(backup, 'en-GB'),
-    `Restore the backup of ${when} (Before promotion)? Everything entered since then is replaced by the backup's copy; the current data is backed up first.`,
-  );
-  assert.equal(backupMadeText(backup, 'en-GB'), `Backup made: ${when}.`);
-  assert.deepEqual(
-    ['first start of the day', 'by hand', 'before restore', '', undefined].map(reasonText),
-    ['First start of the day', 'By hand', 'Before restore', '', ''],
-  );
-  // A time the page cannot read is shown as it came rather than as "Invalid Date".
-  assert.equal(backupLine({ ...backup, When: 'soon' }, 'en-GB').when, 'soon');
 });

@@ -1,6 +1,7 @@
 // The page's view of the Settings record. The service may send an empty list as
-// null; every view reads settings through normalizeSettings so that it can walk
-// the lists without checks. No DOM use, so node can test it.
+// null; the school context (context.js) keeps settings only through
+// normalizeSettings, so every view can walk the lists without checks. The
+// sidebar's values come from here too. No DOM use, so node can test it.
 
 const LIST_FIELDS = ['FixedBands', 'NaCCABands', 'StanineBands', 'LevelSubjects', 'Classes'];
 

@@ -1,0 +1,239 @@
+// views/import/scores_panel.js: the Import & Roster view's score sheets. A CSV or
+// a workbook filled in from a template is previewed for a class and subject, then
+// imported, already-filed scores skipped or overwritten; the term's imports are
+// listed beneath.
+
+import { runBusy } from '../../busy.js';
+import { SCORE_FILE_ACCEPT } from '../../files.js';
+import { escapeHtml, textOrDash } from '../../html.js';
+import { optionList } from '../../options.js';
+import { classSubjects, localDateTime, rowErrorNote } from '../../roster.js';
+import { importFailedStatus, okStatus, statusLine } from '../../status.js';
+import {
+  DOWNLOADS,
+  WHOLE_WORKBOOK,
+  WHOLE_WORKBOOK_CAPTION,
+  commitScoreFile,
+  isWholeWorkbook,
+  previewScoreFile,
+  previewedText,
+  readScoreFile,
+  unreadableStatus,
+  workbookBlockedHint,
+  workbookCommitText,
+  workbookImportCaption,
+  workbookPreviewTable,
+} from '../../workbook.js';
+import { CHOOSE_FIRST, classSelect, downloadButtons, section } from './controls.js';
+import { SheetFile } from './sheet_file.js';
+
+export class ScoresPanel {
+  /** view: the host (settings, status, history, downloads, the roster it shows after an import). */
+  constructor(view) {
+    this.view = view;
+    this.importClass = '';
+    this.subject = '';
+    this.importedBy = '';
+    // The chosen score file as readScoreFile gives it; null while none is read.
+    this.scoreFile = null;
+    // One sheet's (or a CSV's) preview, or a whole workbook's: at most one is set.
+    this.preview = null;
+    this.wholePreview = null;
+    this.overwrite = false;
+    this.committing = false;
+    // A score file is a CSV or a workbook (see readScoreFile).
+    this.file = new SheetFile(view, {
+      kind: 'scores',
+      accept: SCORE_FILE_ACCEPT,
+      caption: 'CSV or Excel File',
+      read: readScoreFile,
+      unreadable: (file, err) => unreadableStatus(file.name, err),
+      take: (sheet) => Object.assign(this, { scoreFile: sheet, preview: null, wholePreview: null }),
+    });
+  }
+
+  /** Imports go to this class, its first subject chosen. */
+  chooseClass(className) {
+    this.importClass = className;
+    this.subject = classSubjects(this.view.settings, className)[0] ?? '';
+  }
+
+  chooseWorkbookSheet(sheet) {
+    if (this.scoreFile?.kind !== 'workbook') return;
+    this.scoreFile = { ...this.scoreFile, sheet };
+    Object.assign(this, { preview: null, wholePreview: null });
+    this.view.render();
+  }
+
+  async previewScores() {
+    const view = this.view;
+    await this.file.settled();
+    const source = this.scoreFile;
+    if (source === null) {
+      view.status = CHOOSE_FIRST;
+    } else {
+      try {
+        const preview = await previewScoreFile(source, this.importClass, this.subject);
+        if (this.scoreFile !== source) return; // another file or sheet was chosen meanwhile
+        const whole = isWholeWorkbook(source);
+        Object.assign(this, { preview: whole ? null : preview, wholePreview: whole ? preview : null });
+        this.overwrite = false;
+        view.status = okStatus(previewedText(source));
+      } catch (err) {
+        if (this.scoreFile !== source) return;
+        Object.assign(this, { preview: null, wholePreview: null });
+        view.status = unreadableStatus(source.name, err);
+      }
+    }
+    view.render();
+  }
+
+  async commitScores() {
+    const view = this.view;
+    const source = this.scoreFile;
+    const preview = this.preview ?? this.wholePreview;
+    if (source === null || !preview) return;
+    if (this.wholePreview && !this.wholePreview.Committable) return;
+    const className = this.importClass;
+    const overwrite = preview.ConflictCount > 0 && this.overwrite;
+    const done = await runBusy(this, 'committing', {
+      start: () => view.render(),
+      work: async () => {
+        const outcome = await commitScoreFile(source, className, this.subject, this.importedBy.trim(), overwrite);
+        return okStatus(
+          isWholeWorkbook(source)
+            ? workbookCommitText(outcome)
+            : `Imported: ${outcome?.Inserted ?? 0} saved, ${outcome?.Skipped ?? 0} skipped.`,
+        );
+      },
+      fail: importFailedStatus,
+      show: (status, ok) => {
+        view.status = status;
+        if (ok) this.file.drop();
+      },
+      refresh: (ok) => ok && view.showImportedClass(className),
+    });
+    if (done) view.render();
+  }
+
+  markup() {
+    const settings = this.view.settings;
+    const noClass = settings.Classes.length === 0;
+    const subjects = classSubjects(settings, this.importClass);
+    const scores = section(
+      'scores',
+      'import-scores',
+      this.view.activeSection,
+      `
+      <h2>Import Subject Scores</h2>
+      <p class="hint">Pick the class and subject you're submitting for, then upload a CSV with columns StudentID, StudentName, ClassScore, ExamScore. Teachers who keep marks in Excel can fill in a template that already lists the class, and upload the saved workbook here.</p>
+      <div class="field-grid">
+        <div class="field"><label for="import-class">Class</label>${classSelect(settings, 'import-class', this.importClass)}</div>
+        <div class="field"><label for="import-subject">Subject</label><select id="import-subject">${optionList(subjects, this.subject)}</select></div>
+        <div class="field"><label for="import-by">Your Name</label><input type="text" id="import-by" placeholder="e.g. Mr. Mensah" value="${escapeHtml(this.importedBy)}"></div>
+        <div class="field"><label for="scores-file">CSV or Excel File</label><span data-file-slot="scores"></span></div>
+        ${this.sheetField()}
+      </div>
+      ${downloadButtons(DOWNLOADS, this.importClass, { noClass, noSubject: subjects.length === 0, downloading: this.view.downloading })}
+      <div class="actions preview-row">
+        <button type="button" id="import-preview"${noClass ? ' disabled' : ''}>Preview</button>
+        ${this.preview ? this.scorePreviewDisplay() : ''}
+      </div>
+      ${this.wholePreview ? this.workbookPreviewDisplay() : ''}
+      ${this.commitControls()}
+      ${statusLine(this.view.status)}`,
+    );
+    return `${scores}
+      ${this.historyMarkup()}`;
+  }
+
+  // Only a workbook of several sheets asks which one; the first choice takes them all.
+  sheetField() {
+    const book = this.scoreFile;
+    if (book?.kind !== 'workbook' || book.sheets.length < 2) return '';
+    const choice = (value, caption) =>
+      `<option value="${escapeHtml(value)}"${value === book.sheet ? ' selected' : ''}>${escapeHtml(caption)}</option>`;
+    const options = [choice(WHOLE_WORKBOOK, WHOLE_WORKBOOK_CAPTION), ...book.sheets.map((name) => choice(name, name))];
+    return `<div class="field"><label for="scores-sheet">Sheet</label><select id="scores-sheet">${options.join('')}</select></div>`;
+  }
+
+  workbookPreviewDisplay() {
+    const hint = workbookBlockedHint(this.wholePreview);
+    return `${workbookPreviewTable(this.wholePreview)}${hint ? `<p class="note workbook-blocked">${escapeHtml(hint)}</p>` : ''}`;
+  }
+
+  scorePreviewDisplay() {
+    const errors = this.preview.ParseErrors ?? [];
+    if (errors.length > 0) return rowErrorNote(errors);
+    const conflicts = this.preview.ConflictCount;
+    return `<span class="badge">${escapeHtml(this.preview.NewCount)} new</span>${
+      conflicts > 0 ? ` <span class="badge badge--conflict">${escapeHtml(conflicts)} already on file</span>` : ''
+    }`;
+  }
+
+  // The skip/overwrite choice and the import button, for one sheet's preview or a whole workbook's.
+  commitControls() {
+    const whole = this.wholePreview;
+    const preview = this.preview ?? whole;
+    if (!preview || (preview.ParseErrors ?? []).length > 0) return '';
+    const conflicts = preview.ConflictCount;
+    const choice = (value, checked, caption) =>
+      `<label class="choice"><input type="radio" name="import-conflicts" value="${value}"${checked ? ' checked' : ''}> ${caption}</label>`;
+    const radios =
+      conflicts > 0 && (!whole || whole.Committable)
+        ? `<div class="conflict-choice" role="radiogroup">${choice('skip', !this.overwrite, `Skip the ${escapeHtml(conflicts)} already on file`)}${choice('overwrite', this.overwrite, 'Overwrite them')}</div>`
+        : '';
+    const caption = whole ? workbookImportCaption(whole) : `Import ${preview.NewCount + conflicts} row(s)`;
+    const disabled = this.committing || (whole && !whole.Committable);
+    const button =
+      this.scoreFile === null
+        ? ''
+        : `<div class="actions"><button type="button" class="primary" id="import-commit"${disabled ? ' disabled' : ''}>${escapeHtml(caption)}</button></div>`;
+    return `<div class="commit-controls">${radios}${button}</div>`;
+  }
+
+  historyMarkup() {
+    const history = this.view.history;
+    const rows = history
+      .map(
+        (batch) => `
+        <tr>
+          <td>${escapeHtml(batch.Class)}</td>
+          <td>${escapeHtml(batch.Subject)}</td>
+          <td>${textOrDash(batch.ImportedBy)}</td>
+          <td>${escapeHtml(localDateTime(batch.ImportedAt))}</td>
+          <td class="num">${escapeHtml(batch.RowCount)}</td>
+        </tr>`,
+      )
+      .join('');
+    const body =
+      history.length === 0
+        ? '<p class="hint">No imports yet this term.</p>'
+        : `<div class="table-scroll" data-scroll="history"><table class="history-table">
+            <thead><tr><th>Class</th><th>Subject</th><th>Imported By</th><th>When</th><th class="num">Rows</th></tr></thead>
+            <tbody>${rows}</tbody></table></div>`;
+    return section('scores', 'import-history', this.view.activeSection, `<h2>Import History (current term)</h2>${body}`);
+  }
+
+  /** Binds the drawn section's controls; on(selector, event, handler) binds the first match within the view. */
+  attach(root, on) {
+    on('#import-class', 'change', (e) => {
+      this.chooseClass(e.target.value);
+      this.view.render();
+    });
+    on('#import-subject', 'change', (e) => {
+      this.subject = e.target.value;
+    });
+    on('#import-by', 'input', (e) => {
+      this.importedBy = e.target.value;
+    });
+    on('#scores-sheet', 'change', (e) => this.chooseWorkbookSheet(e.target.value));
+    on('#import-preview', 'click', () => this.previewScores());
+    on('#import-commit', 'click', () => this.commitScores());
+    for (const radio of root.querySelectorAll('input[name="import-conflicts"]')) {
+      radio.addEventListener('change', () => {
+        this.overwrite = radio.value === 'overwrite' && radio.checked;
+      });
+    }
+  }
+}
