@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The code's habits: C++ formatted as .clang-format says, the page and its tests
-# clean under ESLint, and clang-tidy's checks of .clang-tidy clean on src/.
+# clean under ESLint, the page's imports in layers without a circle, and
+# clang-tidy's checks of .clang-tidy clean on src/.
 # Prints what is wrong and exits non-zero when anything is.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -15,6 +16,13 @@ fi
 
 if ! npx --no-install eslint .; then
   echo "lint: ESLint found the problems above"
+  failed=1
+fi
+
+# The page's imports run downward, from main.js through the shell and the views to
+# the shared helpers, and never in a circle.
+if ! node scripts/check_page_imports.mjs; then
+  echo "lint: the page's imports above break its layers"
   failed=1
 fi
 

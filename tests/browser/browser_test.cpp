@@ -285,7 +285,7 @@ TEST_F(BrowserModeTest, ServesTheEmbeddedPageFiles) {
       {"/", "text/html; charset=utf-8", "<!doctype html>"},
       {"/index.html", "text/html; charset=utf-8", "<!doctype html>"},
       {"/src/main.js", "text/javascript; charset=utf-8", ""},
-      {"/src/style.css", "text/css; charset=utf-8", ""},
+      {"/src/styles/base.css", "text/css; charset=utf-8", ""},
       {"/assets/nunito.woff2", "font/woff2", "wOF2"},
       {"/assets/logo.png", "image/png", "\x89PNG"},
       {"/favicon.png", "image/png", "\x89PNG"},
