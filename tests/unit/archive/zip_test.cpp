@@ -42,7 +42,10 @@ class ZipTest : public ::testing::Test {
   // A zip of entries at name, written by the module's writer; its path.
   std::string Zip(const std::string& name, const std::vector<Entry>& entries) {
     auto zip = ZipWriter::Create(Utf8(name));
-    EXPECT_TRUE(zip) << zip.error().message();
+    if (!zip) {
+      ADD_FAILURE() << zip.error().message();
+      return Utf8(name);
+    }
     for (const auto& e : entries) {
       EXPECT_TRUE(zip->BeginEntry(e.name));
       EXPECT_TRUE(zip->Write(e.bytes));
