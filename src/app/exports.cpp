@@ -1,5 +1,4 @@
 #include <fmt/format.h>
-#include <minizip/zip.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,7 +8,7 @@
 #include <thread>
 
 #include "app/app.hpp"
-#include "app/zip_files.hpp"
+#include "archive/zip_writer.hpp"
 #include "base/gofmt.hpp"
 #include "base/pending_file.hpp"
 #include "pdf/analysis.hpp"
@@ -79,51 +78,6 @@ Error NoClassScores(const std::string& class_name, const models::Term& term) {
   return Error(fmt::format("no scores recorded for {} in {} yet", class_name, term.Key));
 }
 
-// Streams entries into a ZIP written as a PendingFile, so a failed export leaves
-// whatever was at the target.
-class ZipWriter {
- public:
-  explicit ZipWriter(PendingFile file) : file_(std::move(file)) {
-    zlib_filefunc64_def io = Utf8FileFunctions();
-    zip_ = zipOpen2_64(file_.temp_path().c_str(), APPEND_STATUS_CREATE, nullptr, &io);
-  }
-  ~ZipWriter() {
-    if (zip_ != nullptr) zipClose(zip_, nullptr);
-  }
-
-  bool ok() const { return zip_ != nullptr; }
-
-  // One Deflate entry with a zero DOS date and time, its name flagged as UTF-8.
-  Result<void> AddEntry(const std::string& name) {
-    constexpr unsigned long kMadeByUnix = 3 << 8;
-    constexpr unsigned long kUtf8Name = 1 << 11;
-    // The PDFs inside are compressed already; the fastest level loses almost nothing.
-    const int rc = zipOpenNewFileInZip4_64(zip_, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr,
-                                           Z_DEFLATED, Z_BEST_SPEED, 0, -MAX_WBITS, DEF_MEM_LEVEL,
-                                           Z_DEFAULT_STRATEGY, nullptr, 0, kMadeByUnix, kUtf8Name, 0);
-    if (rc != ZIP_OK) return Fail(ZipError(rc));
-    return {};
-  }
-
-  Result<void> Write(std::string_view bytes) {
-    int rc = zipWriteInFileInZip(zip_, bytes.data(), static_cast<unsigned>(bytes.size()));
-    if (rc == ZIP_OK) rc = zipCloseFileInZip(zip_);
-    if (rc != ZIP_OK) return Fail(ZipError(rc));
-    return {};
-  }
-
-  Result<void> Commit() {
-    const int rc = zipClose(zip_, nullptr);
-    zip_ = nullptr;
-    if (rc != ZIP_OK) return Fail(ZipError(rc));
-    return file_.Commit();
-  }
-
- private:
-  PendingFile file_;
-  zipFile zip_ = nullptr;
-};
-
 struct ZipEntry {
   std::string name;
   std::string bytes;
@@ -134,10 +88,8 @@ struct ZipEntry {
 // takes the finished ones in order, so memory holds only those few.
 Result<void> WriteZip(const std::string& path, std::size_t count, std::size_t ahead,
                       const std::function<Result<ZipEntry>(std::size_t)>& make) {
-  auto file = PendingFile::Create(path);
-  if (!file) return Wrap("create zip file", file.error());
-  ZipWriter zip(std::move(*file));
-  if (!zip.ok()) return Wrap("create zip file", Error("cannot start the archive"));
+  auto zip = archive::ZipWriter::Create(path);
+  if (!zip) return Wrap("create zip file", zip.error());
   std::deque<std::future<Result<ZipEntry>>> making;
   std::size_t next = 0;
   const auto start_next = [&] { making.push_back(std::async(std::launch::async, make, next++)); };
@@ -147,14 +99,14 @@ Result<void> WriteZip(const std::string& path, std::size_t count, std::size_t ah
     making.pop_front();
     if (next < count) start_next();
     if (!entry) return Fail(entry.error());
-    if (auto added = zip.AddEntry(entry->name); !added) {
+    if (auto added = zip->BeginEntry(entry->name); !added) {
       return Wrap(fmt::format("add {} to zip", entry->name), added.error());
     }
-    if (auto written = zip.Write(entry->bytes); !written) {
-      return Wrap(fmt::format("write {}", entry->name), written.error());
-    }
+    auto written = zip->Write(entry->bytes);
+    if (written) written = zip->EndEntry();
+    if (!written) return Wrap(fmt::format("write {}", entry->name), written.error());
   }
-  if (auto done = zip.Commit(); !done) return Wrap("finalize zip", done.error());
+  if (auto done = zip->Commit(); !done) return Wrap("finalize zip", done.error());
   return {};
 }
 

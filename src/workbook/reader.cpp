@@ -1,13 +1,12 @@
 #include <expat.h>
 #include <fmt/core.h>
-#include <minizip/unzip.h>
 
 #include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <functional>
 #include <unordered_map>
 
+#include "archive/zip_reader.hpp"
 #include "base/utf8.hpp"
 #include "workbook/workbook.hpp"
 
@@ -31,130 +30,52 @@ constexpr std::string_view kNotWorkbook =
     "this file is not an Excel workbook (.xlsx); save it from Excel or LibreOffice as "
     "\"Excel Workbook (.xlsx)\" or as \"CSV UTF-8\" and choose it again";
 
+// The password message, also for an encrypted workbook that is no zip at all.
+constexpr std::string_view kEncrypted =
+    "this workbook is protected by a password; open it, remove the password "
+    "(File > Info > Protect Workbook in Excel), save it and choose it again";
+
 // ---- The zip archive, read from memory ----
-
-struct MemoryFile {
-  std::string_view bytes;
-  ZPOS64_T pos = 0;
-};
-
-voidpf OpenMemory(voidpf opaque, const void*, int) {
-  return opaque;
-}
-
-uLong ReadMemory(voidpf, voidpf stream, void* buf, uLong size) {
-  auto* file = static_cast<MemoryFile*>(stream);
-  const ZPOS64_T left = file->pos < file->bytes.size() ? file->bytes.size() - file->pos : 0;
-  const uLong n = static_cast<uLong>(std::min<ZPOS64_T>(size, left));
-  std::memcpy(buf, file->bytes.data() + file->pos, n);
-  file->pos += n;
-  return n;
-}
-
-uLong WriteMemory(voidpf, voidpf, const void*, uLong) {
-  return 0;
-}
-
-ZPOS64_T TellMemory(voidpf, voidpf stream) {
-  return static_cast<MemoryFile*>(stream)->pos;
-}
-
-long SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-  auto* file = static_cast<MemoryFile*>(stream);
-  ZPOS64_T base = 0;
-  switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_CUR:
-      base = file->pos;
-      break;
-    case ZLIB_FILEFUNC_SEEK_END:
-      base = file->bytes.size();
-      break;
-    default:
-      break;
-  }
-  if (base + offset > file->bytes.size()) return -1;
-  file->pos = base + offset;
-  return 0;
-}
-
-int CloseMemory(voidpf, voidpf) {
-  return 0;
-}
-int ErrorMemory(voidpf, voidpf) {
-  return 0;
-}
 
 // The parts of an archive, unpacked on demand within one budget for the whole workbook.
 class Archive {
  public:
-  explicit Archive(std::string_view bytes) : file_{bytes, 0} {
-    zlib_filefunc64_def io{};
-    io.zopen64_file = OpenMemory;
-    io.zread_file = ReadMemory;
-    io.zwrite_file = WriteMemory;
-    io.ztell64_file = TellMemory;
-    io.zseek64_file = SeekMemory;
-    io.zclose_file = CloseMemory;
-    io.zerror_file = ErrorMemory;
-    io.opaque = &file_;
-    zip_ = unzOpen2_64(&file_, &io);
-  }
-  ~Archive() {
-    if (zip_ != nullptr) unzClose(zip_);
-  }
-  Archive(const Archive&) = delete;
-  Archive& operator=(const Archive&) = delete;
+  explicit Archive(archive::ZipReader zip) : zip_(std::move(zip)) {}
 
-  bool ok() const { return zip_ != nullptr; }
-
-  bool Has(const std::string& name) { return unzLocateFile(zip_, name.c_str(), 0) == UNZ_OK; }
+  bool Has(const std::string& name) { return zip_.Has(name); }
 
   // The part's bytes; the sizes written in the archive are not trusted, the bytes
   // actually inflated are counted against the budget.
   Result<std::string> Part(const std::string& name) {
-    if (unzLocateFile(zip_, name.c_str(), 0) != UNZ_OK)
-      return Fail(fmt::format("the part {} is missing", name));
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-      return Fail(fmt::format("the part {} cannot be read", name));
-    }
-    if ((info.flag & 1u) != 0) return Fail(std::string(kEncrypted));
-    if (unzOpenCurrentFile(zip_) != UNZ_OK) return Fail(fmt::format("the part {} cannot be read", name));
-    std::string out;
-    char buf[1 << 16];
-    for (;;) {
-      const int n = unzReadCurrentFile(zip_, buf, sizeof buf);
-      if (n < 0) {
-        unzCloseCurrentFile(zip_);
-        return Fail(fmt::format("{} (its part {} cannot be unpacked)", kDamaged, name));
-      }
-      if (n == 0) break;
-      unpacked_ += static_cast<std::size_t>(n);
-      if (unpacked_ > kMaxUnpackedBytes) {
-        unzCloseCurrentFile(zip_);
-        return Fail(
+    auto bytes = zip_.Read(name);
+    if (!bytes) return Fail(PartError(bytes.error()));
+    return std::move(*bytes);
+  }
+
+ private:
+  static Error PartError(const archive::Failure& failure) {
+    const std::string& name = failure.entry;
+    switch (failure.problem) {
+      case archive::Problem::kMissing:
+        return Error(fmt::format("the part {} is missing", name));
+      case archive::Problem::kEncrypted:
+        return Error(std::string(kEncrypted));
+      case archive::Problem::kInflateFailed:
+        return Error(fmt::format("{} (its part {} cannot be unpacked)", kDamaged, name));
+      case archive::Problem::kTooLarge:
+        return Error(
             fmt::format("this workbook would unpack to more than {} MB, far more than a class's sheets need; "
                         "keep only the "
                         "sheets for this class, save it and choose it again",
                         kMaxUnpackedBytes >> 20));
-      }
-      out.append(buf, static_cast<std::size_t>(n));
+      case archive::Problem::kChecksum:
+        return Error(fmt::format("{} (its part {} does not match its checksum)", kDamaged, name));
+      default:
+        return Error(fmt::format("the part {} cannot be read", name));
     }
-    // The CRC check happens here: a part whose bytes were altered fails.
-    if (unzCloseCurrentFile(zip_) != UNZ_OK) {
-      return Fail(fmt::format("{} (its part {} does not match its checksum)", kDamaged, name));
-    }
-    return out;
   }
 
-  static constexpr std::string_view kEncrypted =
-      "this workbook is protected by a password; open it, remove the password "
-      "(File > Info > Protect Workbook in Excel), save it and choose it again";
-
- private:
-  MemoryFile file_;
-  unzFile zip_ = nullptr;
-  std::size_t unpacked_ = 0;
+  archive::ZipReader zip_;
 };
 
 // ---- XML parts ----
@@ -488,7 +409,7 @@ bool HoldsUtf16(std::string_view bytes, std::string_view ascii) {
 Error NotAZip(std::string_view bytes) {
   if (bytes.empty()) return Error("the file is empty");
   if (bytes.starts_with(kCompoundFile)) {
-    if (HoldsUtf16(bytes, "EncryptedPackage")) return Error(std::string(Archive::kEncrypted));
+    if (HoldsUtf16(bytes, "EncryptedPackage")) return Error(std::string(kEncrypted));
     return Error(
         "this is an old Excel 97-2003 workbook (.xls); open it in Excel or LibreOffice, save it as "
         "\"Excel Workbook (.xlsx)\" or as \"CSV UTF-8\" and choose it again");
@@ -514,8 +435,9 @@ Error NotAZip(std::string_view bytes) {
 }  // namespace
 
 Result<Workbook> Read(std::string_view bytes) {
-  Archive zip(bytes);
-  if (!zip.ok()) return Fail(NotAZip(bytes));
+  auto opened = archive::ZipReader::OpenBytes(bytes, {.max_bytes = kMaxUnpackedBytes});
+  if (!opened) return Fail(NotAZip(bytes));
+  Archive zip(std::move(*opened));
 
   // The workbook part is named by the package's relationships; xl/workbook.xml where there are none.
   auto root = ReadRelationships(zip, "");

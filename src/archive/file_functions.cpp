@@ -1,6 +1,7 @@
-#include "app/zip_files.hpp"
+#include "archive/file_functions.hpp"
 
 #include <fmt/format.h>
+#include <minizip/ioapi.h>
 #include <minizip/zip.h>
 
 #include <cerrno>
@@ -8,7 +9,7 @@
 
 #include "platform/files.hpp"
 
-namespace ruro::app {
+namespace ruro::archive::detail {
 
 namespace {
 
@@ -27,11 +28,9 @@ voidpf ZCALLBACK OpenByUtf8Name(voidpf, const void* name, int mode) {
 
 }  // namespace
 
-zlib_filefunc64_def Utf8FileFunctions() {
-  zlib_filefunc64_def io;
+void UseUtf8Names(zlib_filefunc64_def& io) {
   fill_fopen64_filefunc(&io);
   io.zopen64_file = OpenByUtf8Name;
-  return io;
 }
 
 Error ZipError(int rc) {
@@ -39,4 +38,4 @@ Error ZipError(int rc) {
   return Error(fmt::format("zip error {}", rc));
 }
 
-}  // namespace ruro::app
+}  // namespace ruro::archive::detail
