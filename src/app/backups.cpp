@@ -152,8 +152,8 @@ Result<std::vector<Entry>> ScanBackups(const fs::path& dir) {
 
 // Makes a rename in dir last through a power cut.
 Result<void> SyncFolder(const fs::path& dir) {
-  if (const int err = platform::SyncFolder(platform::ToUtf8(dir)); err != 0)
-    return Fail(fmt::format("sync {}: {}", Quote(platform::ToUtf8(dir)), platform::ErrorText(err)));
+  if (auto r = platform::SyncFolder(platform::ToUtf8(dir)); !r)
+    return Wrap(fmt::format("sync {}", Quote(platform::ToUtf8(dir))), r.error());
   return {};
 }
 
@@ -209,10 +209,8 @@ void RemovePartials(const fs::path& dir, const std::vector<std::string>& spare) 
 
 // Adds the file at path as the zip entry name, streamed in pieces: a database copy may be large.
 Result<void> AddFileToZip(zipFile zip, const fs::path& path, const std::string& name) {
-  platform::File in;
-  if (const int err = platform::File::OpenRead(platform::ToUtf8(path), in); err != 0) {
-    return Fail(fmt::format("read {}: {}", Quote(platform::ToUtf8(path)), platform::ErrorText(err)));
-  }
+  auto in = platform::File::OpenRead(platform::ToUtf8(path));
+  if (!in) return Wrap(fmt::format("read {}", Quote(platform::ToUtf8(path))), in.error());
   constexpr unsigned long kMadeByUnix = 3 << 8;
   constexpr unsigned long kUtf8Name = 1 << 11;
   int rc = zipOpenNewFileInZip4_64(zip, name.c_str(), nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
@@ -221,14 +219,13 @@ Result<void> AddFileToZip(zipFile zip, const fs::path& path, const std::string& 
   if (rc != ZIP_OK) return Fail(ZipError(rc));
   std::string buffer(std::size_t{1} << 16, '\0');
   for (;;) {
-    const std::int64_t n = in.Read(buffer.data(), buffer.size());
-    if (n < 0) {
+    const auto n = in->Read(buffer.data(), buffer.size());
+    if (!n) {
       zipCloseFileInZip(zip);
-      return Fail(fmt::format("read {}: {}", Quote(platform::ToUtf8(path)),
-                              platform::ErrorText(static_cast<int>(-n))));
+      return Wrap(fmt::format("read {}", Quote(platform::ToUtf8(path))), n.error());
     }
-    if (n == 0) break;
-    rc = zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(n));
+    if (*n == 0) break;
+    rc = zipWriteInFileInZip(zip, buffer.data(), static_cast<unsigned>(*n));
     if (rc != ZIP_OK) {
       zipCloseFileInZip(zip);
       return Fail(ZipError(rc));
@@ -291,11 +288,10 @@ Result<void> UnpackBackup(const std::string& path, const fs::path& folder) {
   if (zip == nullptr) {
     // A zip's first bytes with no readable index at its end: a file cut short.
     std::string head(4, '\0');
-    platform::File in;
-    if (platform::File::OpenRead(path, in) != 0)
-      return Fail(fmt::format("open {}: cannot be read", Quote(path)));
-    const std::int64_t n = in.Read(head.data(), head.size());
-    if (n == 4 && head == "PK\x03\x04") return damaged("it is cut short or not a whole zip file");
+    auto in = platform::File::OpenRead(path);
+    if (!in) return Fail(fmt::format("open {}: cannot be read", Quote(path)));
+    const auto n = in->Read(head.data(), head.size());
+    if (n && *n == 4 && head == "PK\x03\x04") return damaged("it is cut short or not a whole zip file");
     return Fail(std::string(kNotABackupFile));
   }
   struct Closer {
@@ -331,10 +327,10 @@ Result<void> UnpackBackup(const std::string& path, const fs::path& folder) {
     has_database = has_database || name == kDatabaseFile;
 
     if (unzOpenCurrentFile(zip) != UNZ_OK) return damaged(fmt::format("{} cannot be unpacked", Quote(name)));
-    platform::File out;
-    if (const int err = platform::File::CreateNew(platform::ToUtf8(*target), out); err != 0) {
+    auto out = platform::File::CreateNew(platform::ToUtf8(*target));
+    if (!out) {
       unzCloseCurrentFile(zip);
-      return Fail(fmt::format("unpack {}: {}", Quote(name), platform::ErrorText(err)));
+      return Wrap(fmt::format("unpack {}", Quote(name)), out.error());
     }
     for (;;) {
       // The sizes the index gives are not trusted: the bytes actually inflated count.
@@ -349,17 +345,15 @@ Result<void> UnpackBackup(const std::string& path, const fs::path& folder) {
         unzCloseCurrentFile(zip);
         return Fail(std::string(kNotABackupFile));
       }
-      if (const int err = out.WriteAll(buffer.data(), static_cast<std::size_t>(n)); err != 0) {
+      if (auto w = out->WriteAll(buffer.data(), static_cast<std::size_t>(n)); !w) {
         unzCloseCurrentFile(zip);
-        return Fail(fmt::format("unpack {}: {}", Quote(name), platform::ErrorText(err)));
+        return Wrap(fmt::format("unpack {}", Quote(name)), w.error());
       }
     }
     // The entry's checksum is compared here: altered bytes fail.
     if (unzCloseCurrentFile(zip) != UNZ_OK)
       return damaged(fmt::format("{} does not unpack whole", Quote(name)));
-    if (const int err = out.Close(); err != 0) {
-      return Fail(fmt::format("unpack {}: {}", Quote(name), platform::ErrorText(err)));
-    }
+    if (auto c = out->Close(); !c) return Wrap(fmt::format("unpack {}", Quote(name)), c.error());
   }
   if (!has_database) return Fail(std::string(kNotABackupFile));
   return {};

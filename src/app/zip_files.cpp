@@ -4,9 +4,9 @@
 #include <minizip/zip.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/files.hpp"
+#include "platform/system_error.hpp"
 
 namespace ruro::app {
 
@@ -35,7 +35,7 @@ zlib_filefunc64_def Utf8FileFunctions() {
 }
 
 Error ZipError(int rc) {
-  if (rc == ZIP_ERRNO) return Error(std::strerror(errno));
+  if (rc == ZIP_ERRNO) return platform::SystemError(errno);
   return Error(fmt::format("zip error {}", rc));
 }
 
