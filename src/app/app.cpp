@@ -22,9 +22,9 @@ App::~App() {
 }
 
 Result<void> App::Startup(const std::string& data_dir) {
-  if (const int err = platform::CreateFolders(data_dir); err != 0) {
-    return Fail(fmt::format("radaruv Ruro: could not create app data folder {}: {}", Quote(data_dir),
-                            platform::ErrorText(err)));
+  if (auto made = platform::CreateFolders(data_dir); !made) {
+    return Wrap(fmt::format("radaruv Ruro: could not create app data folder {}", Quote(data_dir)),
+                made.error());
   }
   app_data_dir_ = data_dir;
   const fs::path db_path = platform::FromUtf8(data_dir) / kDatabaseFile;

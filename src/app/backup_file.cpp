@@ -57,11 +57,10 @@ std::unexpected<Error> Refused(const archive::Failure& failure) {
 // The file at path is no zip: one that starts as a zip but has no readable index at its end is cut short.
 std::unexpected<Error> NotAZip(const std::string& path) {
   std::string head(4, '\0');
-  platform::File in;
-  if (platform::File::OpenRead(path, in) != 0)
-    return Fail(fmt::format("open {}: cannot be read", Quote(path)));
-  const std::int64_t n = in.Read(head.data(), head.size());
-  if (n == 4 && head == "PK\x03\x04") return Damaged("it is cut short or not a whole zip file");
+  auto in = platform::File::OpenRead(path);
+  if (!in) return Fail(fmt::format("open {}: cannot be read", Quote(path)));
+  const auto n = in->Read(head.data(), head.size());
+  if (n && *n == 4 && head == "PK\x03\x04") return Damaged("it is cut short or not a whole zip file");
   return Fail(std::string(kNotABackupFile));
 }
 

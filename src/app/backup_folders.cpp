@@ -56,8 +56,8 @@ Result<std::vector<ListedBackup>> ScanBackups(const fs::path& dir) {
 }
 
 Result<void> SyncFolder(const fs::path& dir) {
-  if (const int err = platform::SyncFolder(platform::ToUtf8(dir)); err != 0)
-    return Fail(fmt::format("sync {}: {}", Quote(platform::ToUtf8(dir)), platform::ErrorText(err)));
+  if (auto r = platform::SyncFolder(platform::ToUtf8(dir)); !r)
+    return Wrap(fmt::format("sync {}", Quote(platform::ToUtf8(dir))), r.error());
   return {};
 }
 

@@ -18,10 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Error SystemError(std::string_view what, int err) {
-  return Error(fmt::format("{}: {}", what, platform::ErrorText(err)));
-}
-
 // The text after the last "." that follows the last "/" or "\", lower-cased; "" when none.
 std::string Extension(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -37,21 +33,20 @@ constexpr std::int64_t kMaxImageBytes = std::int64_t{64} << 20;
 
 Result<std::string> ReadWholeFile(const std::string& path) {
   // Opened without waiting, so a pipe named as a picture fails below instead of waiting for a writer.
-  platform::File in;
-  if (const int err = platform::File::OpenRead(path, in); err != 0)
-    return Fail(SystemError("open " + path, err));
-  platform::File::Info info;
-  if (const int err = in.Stat(info); err != 0) return Fail(SystemError("stat " + path, err));
+  auto in = platform::File::OpenRead(path);
+  if (!in) return Wrap("open " + path, in.error());
+  auto info = in->Stat();
+  if (!info) return Wrap("stat " + path, info.error());
   // A device such as /dev/zero would never end.
-  if (!info.regular) return Fail(fmt::format("{} is not a file", path));
-  if (info.size > kMaxImageBytes) return Fail(fmt::format("{} is larger than 64 MB", path));
+  if (!info->regular) return Fail(fmt::format("{} is not a file", path));
+  if (info->size > kMaxImageBytes) return Fail(fmt::format("{} is larger than 64 MB", path));
   std::string bytes;
   char buf[1 << 16];
   for (;;) {
-    const std::int64_t n = in.Read(buf, sizeof buf);
-    if (n < 0) return Fail(SystemError("read " + path, static_cast<int>(-n)));
-    if (n == 0) return bytes;
-    bytes.append(buf, static_cast<std::size_t>(n));
+    const auto n = in->Read(buf, sizeof buf);
+    if (!n) return Wrap("read " + path, n.error());
+    if (*n == 0) return bytes;
+    bytes.append(buf, *n);
   }
 }
 
@@ -69,9 +64,8 @@ void MakeCardSizedCopy(const std::string& path, std::string_view purpose) {
 }  // namespace
 
 Result<void> copyFile(const std::string& src, const std::string& dst) {
-  platform::File in;
-  if (const int err = platform::File::OpenRead(src, in); err != 0)
-    return Wrap("open source file", SystemError(src, err));
+  auto in = platform::File::OpenRead(src);
+  if (!in) return Wrap("open source file", Error::Wrap(src, in.error()));
 
   // Copying a file onto itself would empty it; it already holds what it should.
   std::error_code ec;
@@ -81,10 +75,10 @@ Result<void> copyFile(const std::string& src, const std::string& dst) {
   if (!out) return Wrap("create destination file", out.error());
   char buf[1 << 16];
   for (;;) {
-    const std::int64_t n = in.Read(buf, sizeof buf);
-    if (n < 0) return Wrap("copy", SystemError("read " + src, static_cast<int>(-n)));
-    if (n == 0) break;
-    if (auto w = out->Write({buf, static_cast<std::size_t>(n)}); !w) return Wrap("copy", w.error());
+    const auto n = in->Read(buf, sizeof buf);
+    if (!n) return Wrap("copy", Error::Wrap("read " + src, n.error()));
+    if (*n == 0) break;
+    if (auto w = out->Write({buf, *n}); !w) return Wrap("copy", w.error());
   }
   if (auto done = out->Commit(); !done) return Wrap("copy", done.error());
   return {};

@@ -5,9 +5,9 @@
 #include <minizip/zip.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/files.hpp"
+#include "platform/system_error.hpp"
 
 namespace ruro::archive::detail {
 
@@ -34,7 +34,7 @@ void UseUtf8Names(zlib_filefunc64_def& io) {
 }
 
 Error ZipError(int rc) {
-  if (rc == ZIP_ERRNO) return Error(std::strerror(errno));
+  if (rc == ZIP_ERRNO) return platform::SystemError(errno);
   return Error(fmt::format("zip error {}", rc));
 }
 

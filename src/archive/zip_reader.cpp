@@ -211,21 +211,19 @@ Checked<std::vector<std::string>> ZipReader::UnpackInto(const std::string& folde
     if (ec) return Refuse(Problem::kCannotWrite, name, ec.message());
 
     if (auto opened = state_->OpenEntry(name); !opened) return std::unexpected(std::move(opened.error()));
-    platform::File out;
-    if (const int err = platform::File::CreateNew(platform::ToUtf8(target), out); err != 0) {
+    auto out = platform::File::CreateNew(platform::ToUtf8(target));
+    if (!out) {
       unzCloseCurrentFile(zip);
-      return Refuse(Problem::kCannotWrite, name, platform::ErrorText(err));
+      return Refuse(Problem::kCannotWrite, name, out.error().message());
     }
     auto written = state_->Inflate(name, [&](std::string_view piece) -> Checked<void> {
-      if (const int err = out.WriteAll(piece.data(), piece.size()); err != 0) {
-        return Refuse(Problem::kCannotWrite, name, platform::ErrorText(err));
+      if (auto w = out->WriteAll(piece.data(), piece.size()); !w) {
+        return Refuse(Problem::kCannotWrite, name, w.error().message());
       }
       return {};
     });
     if (!written) return std::unexpected(std::move(written.error()));
-    if (const int err = out.Close(); err != 0) {
-      return Refuse(Problem::kCannotWrite, name, platform::ErrorText(err));
-    }
+    if (auto c = out->Close(); !c) return Refuse(Problem::kCannotWrite, name, c.error().message());
     unpacked.push_back(std::move(name));
   }
   return unpacked;

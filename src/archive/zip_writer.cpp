@@ -68,20 +68,18 @@ Result<void> ZipWriter::EndEntry() {
 }
 
 Result<void> ZipWriter::AddFile(const std::string& name, const std::string& path) {
-  platform::File in;
-  if (const int err = platform::File::OpenRead(path, in); err != 0) {
-    return Fail(fmt::format("read {}: {}", Quote(path), platform::ErrorText(err)));
-  }
+  auto in = platform::File::OpenRead(path);
+  if (!in) return Wrap(fmt::format("read {}", Quote(path)), in.error());
   if (auto begun = BeginEntry(name); !begun) return begun;
   std::string buffer(std::size_t{1} << 16, '\0');
   for (;;) {
-    const std::int64_t n = in.Read(buffer.data(), buffer.size());
-    if (n < 0) {
+    const auto n = in->Read(buffer.data(), buffer.size());
+    if (!n) {
       zipCloseFileInZip(state_->zip);
-      return Fail(fmt::format("read {}: {}", Quote(path), platform::ErrorText(static_cast<int>(-n))));
+      return Wrap(fmt::format("read {}", Quote(path)), n.error());
     }
-    if (n == 0) break;
-    if (auto written = Write(std::string_view(buffer.data(), static_cast<std::size_t>(n))); !written) {
+    if (*n == 0) break;
+    if (auto written = Write(std::string_view(buffer.data(), *n)); !written) {
       zipCloseFileInZip(state_->zip);
       return written;
     }

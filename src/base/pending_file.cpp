@@ -1,31 +1,11 @@
 #include "base/pending_file.hpp"
 
-#include <fmt/format.h>
-
-#include <cerrno>
-#include <random>
-
 namespace ruro {
-namespace {
-
-Error SystemError(std::string_view what, const std::string& path, int err) {
-  return Error(fmt::format("{} {}: {}", what, path, platform::ErrorText(err)));
-}
-
-}  // namespace
 
 Result<PendingFile> PendingFile::Create(const std::string& target) {
-  // Exclusive creation under a random name rather than mkstemp, whose files are always 0600.
-  thread_local std::mt19937_64 random{std::random_device{}()};
-  int err = 0;
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string temp = fmt::format("{}.tmp-{:012x}", target, random() & 0xFFFFFFFFFFFFull);
-    platform::File file;
-    err = platform::File::CreateNew(temp, file);
-    if (err == 0) return PendingFile(target, std::move(temp), std::move(file));
-    if (err != EEXIST) break;
-  }
-  return Fail(SystemError("create", target, err));
+  auto made = platform::CreateUniqueFile(target + ".tmp-");
+  if (!made) return Wrap("create " + target, made.error());
+  return PendingFile(target, std::move(made->path), std::move(made->file));
 }
 
 PendingFile::PendingFile(PendingFile&& other) noexcept
@@ -34,21 +14,21 @@ PendingFile::PendingFile(PendingFile&& other) noexcept
 }
 
 PendingFile::~PendingFile() {
-  file_.Close();
-  if (!temp_.empty()) platform::RemoveFile(temp_);
+  (void)file_.Close();
+  if (!temp_.empty()) (void)platform::RemoveFile(temp_);
 }
 
 Result<void> PendingFile::Write(std::string_view bytes) {
-  if (const int err = file_.WriteAll(bytes.data(), bytes.size()); err != 0)
-    return Fail(SystemError("write", target_, err));
+  if (auto written = file_.WriteAll(bytes.data(), bytes.size()); !written)
+    return Wrap("write " + target_, written.error());
   return {};
 }
 
 Result<void> PendingFile::Commit() {
-  if (const int err = file_.Sync(); err != 0) return Fail(SystemError("write", target_, err));
-  if (const int err = file_.Close(); err != 0) return Fail(SystemError("write", target_, err));
-  if (const int err = platform::RenameOver(temp_, target_); err != 0)
-    return Fail(SystemError("replace", target_, err));
+  if (auto synced = file_.Sync(); !synced) return Wrap("write " + target_, synced.error());
+  if (auto closed = file_.Close(); !closed) return Wrap("write " + target_, closed.error());
+  if (auto renamed = platform::RenameOver(temp_, target_); !renamed)
+    return Wrap("replace " + target_, renamed.error());
   temp_.clear();
   return {};
 }

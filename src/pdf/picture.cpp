@@ -605,7 +605,9 @@ std::optional<std::string> ReadWholeFile(const std::string& path, long long expe
 }
 
 bool Stat(const std::string& path, platform::File::Info& st) {
-  return platform::StatPath(path, st) == 0 && st.regular && st.size <= kMaxFileBytes;
+  auto info = platform::StatPath(path);
+  if (info) st = *info;
+  return info && st.regular && st.size <= kMaxFileBytes;
 }
 
 // The picture in the card-sized copy, when there is one made since the original last changed.

@@ -7,111 +7,115 @@
 #include <filesystem>
 
 #include "platform/files.hpp"
+#include "platform/system_error.hpp"
 
 namespace ruro::platform {
-
-int File::CreateNew(const std::string& path, File& out) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  out = File();
-  out.handle_ = fd;
-  return 0;
-}
-
-int File::OpenRead(const std::string& path, File& out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  out = File();
-  out.handle_ = fd;
-  return 0;
-}
-
-std::int64_t File::Read(char* buffer, std::size_t size) {
-  for (;;) {
-    const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
-    if (n >= 0) return n;
-    if (errno != EINTR) return -errno;
-  }
-}
-
-int File::WriteAll(const char* data, std::size_t size) {
-  for (std::size_t done = 0; done < size;) {
-    const ssize_t n = ::write(static_cast<int>(handle_), data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n == 0 ? EIO : errno;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
-}
-
-int File::Sync() {
-  return ::fsync(static_cast<int>(handle_)) == 0 ? 0 : errno;
-}
-
-int File::Close() {
-  if (handle_ == kClosed) return 0;
-  const int rc = ::close(static_cast<int>(handle_));
-  handle_ = kClosed;
-  return rc == 0 ? 0 : errno;
-}
-
 namespace {
 
-void Fill(const struct stat& st, File::Info& info) {
-  info.regular = S_ISREG(st.st_mode);
-  info.size = st.st_size;
-  info.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec;
+std::unexpected<Error> LastError() {
+  return Fail(SystemError(errno));
+}
+
+File::Info InfoOf(const struct stat& st) {
+  return {S_ISREG(st.st_mode) != 0, st.st_size,
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000LL + st.st_mtim.tv_nsec};
 }
 
 }  // namespace
 
-int File::Stat(Info& info) const {
+Result<File> File::CreateNew(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError();
+  return File(fd);
+}
+
+Result<File> File::OpenRead(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return LastError();
+  return File(fd);
+}
+
+Result<std::size_t> File::Read(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(static_cast<int>(handle_), buffer, size);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return LastError();
+  }
+}
+
+Result<void> File::WriteAll(const char* data, std::size_t size) {
+  for (std::size_t done = 0; done < size;) {
+    const ssize_t n = ::write(static_cast<int>(handle_), data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return Fail(SystemError(EIO));
+    if (n < 0) return LastError();
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+Result<void> File::Sync() {
+  if (::fsync(static_cast<int>(handle_)) != 0) return LastError();
+  return {};
+}
+
+Result<void> File::Close() {
+  if (handle_ == kClosed) return {};
+  const int rc = ::close(static_cast<int>(handle_));
+  handle_ = kClosed;
+  if (rc != 0) return LastError();
+  return {};
+}
+
+Result<File::Info> File::Stat() const {
   struct stat st {};
-  if (::fstat(static_cast<int>(handle_), &st) != 0) return errno;
-  Fill(st, info);
-  return 0;
+  if (::fstat(static_cast<int>(handle_), &st) != 0) return LastError();
+  return InfoOf(st);
 }
 
-int StatPath(const std::string& path, File::Info& info) {
+Result<File::Info> StatPath(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return errno;
-  Fill(st, info);
-  return 0;
+  if (::stat(path.c_str(), &st) != 0) return LastError();
+  return InfoOf(st);
 }
 
-int RenameOver(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+Result<void> RenameOver(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return LastError();
+  return {};
 }
 
-int RemoveFile(const std::string& path) {
-  return ::unlink(path.c_str()) == 0 ? 0 : errno;
+Result<void> RemoveFile(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) return LastError();
+  return {};
 }
 
-int SyncFolder(const std::string& dir) {
+Result<void> SyncFolder(const std::string& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
+  if (fd < 0) return LastError();
   const int rc = ::fsync(fd);
   const int err = errno;
   ::close(fd);
-  return rc == 0 ? 0 : err;
+  if (rc != 0) return Fail(SystemError(err));
+  return {};
 }
 
-int CreateFolders(const std::string& dir) {
+Result<void> CreateFolders(const std::string& dir) {
   // Folders come out 0755 whatever more the user's mask allows.
   const mode_t old_mask = ::umask(0);
   ::umask(old_mask | 022);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   ::umask(old_mask);
-  if (ec) return ec.value();
-  if (!std::filesystem::is_directory(dir, ec)) return ENOTDIR;
-  return 0;
+  if (ec) return Fail(SystemError(ec.value()));
+  if (!std::filesystem::is_directory(dir, ec)) return Fail(SystemError(ENOTDIR));
+  return {};
 }
 
-std::string MakeTempFolder(const std::string& prefix) {
+Result<std::string> MakeTempFolder(const std::string& prefix) {
   std::error_code ec;
   std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
-  if (ec || ::mkdtemp(pattern.data()) == nullptr) return "";
+  if (ec) return Fail(SystemError(ec.value()));
+  if (::mkdtemp(pattern.data()) == nullptr) return LastError();
   return pattern;
 }
 

@@ -7,12 +7,13 @@
 
 #include "platform/files.hpp"
 #include "platform/paths.hpp"
+#include "platform/system_error.hpp"
 #include "platform/windows_text.hpp"
 
 namespace ruro::platform {
 namespace {
 
-// The errno a Win32 error means, so callers word failures as they do elsewhere.
+// The errno a Win32 error means, so failures are worded as they are elsewhere.
 int ErrnoOf(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -50,8 +51,12 @@ int ErrnoOf(DWORD error) {
   }
 }
 
-int LastErrno() {
-  return ErrnoOf(GetLastError());
+std::unexpected<Error> Failed(DWORD error) {
+  return Fail(SystemError(ErrnoOf(error)));
+}
+
+std::unexpected<Error> LastError() {
+  return Failed(GetLastError());
 }
 
 HANDLE AsHandle(std::intptr_t h) {
@@ -66,86 +71,83 @@ std::int64_t NanosSinceEpoch(FILETIME t) {
 
 }  // namespace
 
-int File::CreateNew(const std::string& path, File& out) {
+Result<File> File::CreateNew(const std::string& path) {
   // Shared for writing and deleting: a library may write the same file by name
   // while it is pending, and the rename over the target happens while it is open.
   const HANDLE h =
       CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastErrno();
-  out = File();
-  out.handle_ = reinterpret_cast<std::intptr_t>(h);
-  return 0;
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  return File(reinterpret_cast<std::intptr_t>(h));
 }
 
-int File::OpenRead(const std::string& path, File& out) {
+Result<File> File::OpenRead(const std::string& path) {
   const HANDLE h =
       CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return LastErrno();
-  out = File();
-  out.handle_ = reinterpret_cast<std::intptr_t>(h);
-  return 0;
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  return File(reinterpret_cast<std::intptr_t>(h));
 }
 
-std::int64_t File::Read(char* buffer, std::size_t size) {
+Result<std::size_t> File::Read(char* buffer, std::size_t size) {
   DWORD got = 0;
   const DWORD want = size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
   if (!ReadFile(AsHandle(handle_), buffer, want, &got, nullptr)) {
     const DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return 0;
-    return -ErrnoOf(error);
+    return Failed(error);
   }
   return got;
 }
 
-int File::WriteAll(const char* data, std::size_t size) {
+Result<void> File::WriteAll(const char* data, std::size_t size) {
   for (std::size_t done = 0; done < size;) {
     const std::size_t left = size - done;
     const DWORD chunk = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
     DWORD wrote = 0;
-    if (!WriteFile(AsHandle(handle_), data + done, chunk, &wrote, nullptr)) return LastErrno();
-    if (wrote == 0) return EIO;
+    if (!WriteFile(AsHandle(handle_), data + done, chunk, &wrote, nullptr)) return LastError();
+    if (wrote == 0) return Fail(SystemError(EIO));
     done += wrote;
   }
-  return 0;
+  return {};
 }
 
-int File::Sync() {
-  return FlushFileBuffers(AsHandle(handle_)) ? 0 : LastErrno();
+Result<void> File::Sync() {
+  if (!FlushFileBuffers(AsHandle(handle_))) return LastError();
+  return {};
 }
 
-int File::Close() {
-  if (handle_ == kClosed) return 0;
+Result<void> File::Close() {
+  if (handle_ == kClosed) return {};
   const BOOL ok = CloseHandle(AsHandle(handle_));
   handle_ = kClosed;
-  return ok ? 0 : LastErrno();
+  if (!ok) return LastError();
+  return {};
 }
 
-int File::Stat(Info& info) const {
+Result<File::Info> File::Stat() const {
   BY_HANDLE_FILE_INFORMATION data{};
   // A pipe or a console is no file, whatever else it answers.
-  if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) {
-    info = Info{};
-    return 0;
-  }
-  if (!GetFileInformationByHandle(AsHandle(handle_), &data)) return LastErrno();
+  if (GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) return Info{};
+  if (!GetFileInformationByHandle(AsHandle(handle_), &data)) return LastError();
+  Info info;
   info.regular = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   info.size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   info.modified_ns = NanosSinceEpoch(data.ftLastWriteTime);
-  return 0;
+  return info;
 }
 
-int StatPath(const std::string& path, File::Info& info) {
+Result<File::Info> StatPath(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data)) return LastErrno();
+  if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &data)) return LastError();
+  File::Info info;
   info.regular = (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
   info.size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   info.modified_ns = NanosSinceEpoch(data.ftLastWriteTime);
-  return 0;
+  return info;
 }
 
-int RenameOver(const std::string& from, const std::string& to) {
+Result<void> RenameOver(const std::string& from, const std::string& to) {
   const std::wstring wide_from = Widen(from);
   const std::wstring wide_to = Widen(to);
   // Windows refuses the replace while another handle holds the target for a moment (a
@@ -154,46 +156,49 @@ int RenameOver(const std::string& from, const std::string& to) {
   for (int attempt = 0;; ++attempt) {
     // Write-through: the call returns only once the new name is on the disk.
     if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-      return 0;
+      return {};
     const DWORD error = GetLastError();
     const bool held =
         error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-    if (!held || attempt == 40) return ErrnoOf(error);
+    if (!held || attempt == 40) return Failed(error);
     Sleep(25);
   }
 }
 
-int RemoveFile(const std::string& path) {
-  return DeleteFileW(Widen(path).c_str()) ? 0 : LastErrno();
+Result<void> RemoveFile(const std::string& path) {
+  if (!DeleteFileW(Widen(path).c_str())) return LastError();
+  return {};
 }
 
-int SyncFolder(const std::string&) {
-  return 0;
+Result<void> SyncFolder(const std::string&) {
+  return {};
 }
 
-int CreateFolders(const std::string& dir) {
+Result<void> CreateFolders(const std::string& dir) {
   std::error_code ec;
   const std::filesystem::path path = FromUtf8(dir);
   std::filesystem::create_directories(path, ec);
-  if (ec)
-    return ec.category() == std::generic_category() ? ec.value() : ErrnoOf(static_cast<DWORD>(ec.value()));
-  if (!std::filesystem::is_directory(path, ec)) return ENOTDIR;
-  return 0;
+  if (ec && ec.category() == std::generic_category()) return Fail(SystemError(ec.value()));
+  if (ec) return Failed(static_cast<DWORD>(ec.value()));
+  if (!std::filesystem::is_directory(path, ec)) return Fail(SystemError(ENOTDIR));
+  return {};
 }
 
-std::string MakeTempFolder(const std::string& prefix) {
+Result<std::string> MakeTempFolder(const std::string& prefix) {
   // The temporary folder lies in the user's own profile, which others cannot enter.
   wchar_t base[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, base);
-  if (n == 0 || n > MAX_PATH) return "";
+  if (n == 0) return LastError();
+  if (n > MAX_PATH) return Fail(SystemError(ENAMETOOLONG));
   thread_local std::mt19937_64 random{std::random_device{}()};
-  for (int attempt = 0; attempt < 16; ++attempt) {
+  DWORD error = ERROR_ALREADY_EXISTS;
+  for (int attempt = 0; attempt < 16 && error == ERROR_ALREADY_EXISTS; ++attempt) {
     const std::string name = fmt::format("{}{:012x}", prefix, random() & 0xFFFFFFFFFFFFull);
     const std::wstring path = std::wstring(base, n) + Widen(name);
     if (CreateDirectoryW(path.c_str(), nullptr)) return Narrow(path);
-    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    error = GetLastError();
   }
-  return "";
+  return Failed(error);
 }
 
 std::FILE* OpenStdioFile(const std::string& path, const char* mode) {

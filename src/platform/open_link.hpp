@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "base/error.hpp"
+
 namespace ruro::platform {
 
-// Asks the desktop to open url; false when no browser could be started.
-bool OpenInBrowser(const std::string& url);
+// Asks the desktop to open url; fails when no browser could be started.
+Result<void> OpenInBrowser(const std::string& url);
 
 }  // namespace ruro::platform

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 
+#include "base/error.hpp"
+
 namespace ruro::platform {
 
-// Fills size bytes; false only when the system has no random source to give.
-bool RandomBytes(unsigned char* out, std::size_t size);
+// Fills size bytes; fails only when the system has no random source to give.
+Result<void> RandomBytes(unsigned char* out, std::size_t size);
 
 }  // namespace ruro::platform

@@ -2,14 +2,13 @@
 // (SIGINT and SIGTERM; the console's control events on Windows).
 #pragma once
 
-#include <string>
+#include "base/error.hpp"
 
 namespace ruro::platform {
 
 // Installs the handlers. Call on the main thread before starting others, so that
 // of the program's own threads only the one in WaitForStop takes the signals.
-// On failure, returns why.
-std::string InstallStopHandler();
+Result<void> InstallStopHandler();
 
 // Blocks until a stop is requested.
 void WaitForStop();

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/stop_signal.hpp"
+#include "platform/system_error.hpp"
 
 namespace ruro::platform {
 namespace {
@@ -31,11 +31,11 @@ sigset_t StopSignals() {
 
 }  // namespace
 
-std::string InstallStopHandler() {
+Result<void> InstallStopHandler() {
   // A handler, not sigwait: threads that libraries start before main leave the
   // signals unblocked, and the default action there would end the program on the
   // spot. From any thread the handler reaches the waiter through the pipe.
-  if (pipe2(g_stop_pipe, O_CLOEXEC) != 0) return std::string("stop pipe: ") + std::strerror(errno);
+  if (pipe2(g_stop_pipe, O_CLOEXEC) != 0) return Wrap("stop pipe", SystemError(errno));
   const sigset_t signals = StopSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   struct sigaction action {};
@@ -43,7 +43,7 @@ std::string InstallStopHandler() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
-  return "";
+  return {};
 }
 
 void WaitForStop() {

@@ -19,12 +19,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-std::string InstallStopHandler() {
+Result<void> InstallStopHandler() {
   g_stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_stopped = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (g_stop == nullptr || g_stopped == nullptr) return "stop event: out of resources";
-  if (!SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) return "stop handler: cannot be installed";
-  return "";
+  if (g_stop == nullptr || g_stopped == nullptr) return Fail("stop event: out of resources");
+  if (!SetConsoleCtrlHandler(OnConsoleEvent, TRUE)) return Fail("stop handler: cannot be installed");
+  return {};
 }
 
 void WaitForStop() {

@@ -111,7 +111,7 @@ bool BodyOfUnknownLength(const httplib::Request& req) {
 std::string RandomToken() {
   unsigned char bytes[16];
   // Without a random source no token could keep other local users out.
-  if (!platform::RandomBytes(bytes, sizeof bytes)) {
+  if (!platform::RandomBytes(bytes, sizeof bytes).has_value()) {
     fmt::print(stderr, "radaruv Ruro: the system gives no random bytes for the access token\n");
     std::abort();
   }
@@ -146,9 +146,9 @@ Result<std::string> BrowserDialogs::SaveFile(const app::SaveFileRequest& request
 Result<std::string> BrowserDialogs::Upload(std::string_view name, std::string_view bytes) {
   std::lock_guard lock(mu_);
   if (upload_dir_.empty()) {
-    const std::string made = platform::MakeTempFolder("radaruv-ruro-upload-");
-    if (made.empty()) return Fail("create upload folder: no room or no access in the temporary folder");
-    upload_dir_ = platform::FromUtf8(made);
+    const auto made = platform::MakeTempFolder("radaruv-ruro-upload-");
+    if (!made) return Fail("create upload folder: no room or no access in the temporary folder");
+    upload_dir_ = platform::FromUtf8(*made);
   }
   const fs::path path = upload_dir_ / platform::FromUtf8(BaseName(name));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

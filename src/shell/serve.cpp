@@ -20,8 +20,8 @@ int Serve(const ServeOptions& options) {
   // Where the program has no console (a windowed program), one shows the link; closing it stops the program.
   const bool own_console = platform::OpenConsole("radaruv Ruro");
   // Before any thread starts, so that only the watcher below takes the stop signals.
-  if (const std::string failed = platform::InstallStopHandler(); !failed.empty()) {
-    fmt::print(stderr, "Error: {}\n", failed);
+  if (auto installed = platform::InstallStopHandler(); !installed) {
+    fmt::print(stderr, "Error: {}\n", installed.error().message());
     return 1;
   }
 
@@ -53,7 +53,7 @@ int Serve(const ServeOptions& options) {
   fmt::print("radaruv Ruro is serving at {}\n", server.Url());
   if (own_console) fmt::print("Close this window to stop radaruv Ruro.\n");
   std::fflush(stdout);
-  if (options.open_browser && !platform::OpenInBrowser(server.Url())) {
+  if (options.open_browser && !platform::OpenInBrowser(server.Url()).has_value()) {
     fmt::print(stderr, "radaruv-ruro: no browser could be opened; open the link above in one\n");
   }
   server.Run();

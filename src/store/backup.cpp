@@ -48,14 +48,9 @@ Result<std::vector<std::string>> Column(sqlite3* db, std::string_view sql) {
   auto rows = Rows::Query(db, sql);
   if (!rows) return Fail(rows.error());
   std::vector<std::string> values;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return values;
-    std::string value;
-    if (auto r = rows->row().Scan(value); !r) return Fail(r.error());
-    values.push_back(std::move(value));
-  }
+  auto done = rows->ForEach([&](const detail::Statement& row) { return row.Scan(values.emplace_back()); });
+  if (!done) return Fail(done.error());
+  return values;
 }
 
 Result<void> Check(sqlite3* copy) {

@@ -130,11 +130,12 @@ Result<void> SetDurability(sqlite3* conn, const OpenOptions& options) {
     // the new one cannot work, so the answer is checked.
     auto rows = Rows::Query(conn, wal ? "PRAGMA journal_mode = WAL" : "PRAGMA journal_mode = DELETE");
     if (!rows) return Fail(rows.error());
-    auto row = rows->Next();
-    if (!row) return Fail(row.error());
-    if (*row) {
-      if (auto r = rows->row().Scan(mode); !r) return Wrap("read journal mode", r.error());
-    }
+    auto answer = rows->ReadFirst<std::string>([](const Statement& row, std::string& m) -> Result<void> {
+      if (auto r = row.Scan(m); !r) return Wrap("read journal mode", r.error());
+      return {};
+    });
+    if (!answer) return Fail(answer.error());
+    mode = answer->value_or("");
   }
   if (mode != want) {
     return Fail(fmt::format("journal mode stays {} instead of {}", Quote(mode), Quote(want)));
@@ -239,17 +240,15 @@ Result<bool> DB::columnExists(std::string_view table, std::string_view column) {
   auto rows = Rows::Query(conn_, fmt::format("PRAGMA table_info({})", table));
   if (!rows) return Wrap(fmt::format("table_info({})", table), rows.error());
   bool found = false;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) break;
+  auto done = rows->ForEach(fmt::format("table_info({})", table), [&](const Statement& row) -> Result<void> {
     // Columns of table_info: cid, name, type, notnull, dflt_value, pk.
     std::int64_t cid = 0;
     std::string name;
-    if (auto r = rows->row().Scan(cid, name); !r)
-      return Wrap(fmt::format("table_info({})", table), r.error());
-    if (name == column) found = true;
-  }
+    if (auto r = row.Scan(cid, name); !r) return r;
+    found = found || name == column;
+    return {};
+  });
+  if (!done) return Fail(done.error());
   return found;
 }
 

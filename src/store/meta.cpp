@@ -52,15 +52,15 @@ Result<TermMetaLookup> DB::GetStudentTermMeta(const std::string& student_id, con
       fmt::format("SELECT {} FROM student_term_meta WHERE student_id = ? AND term_key = ?", kMetaColumns),
       {student_id, term_key});
   if (!rows) return Wrap(phrase, rows.error());
-  auto found = rows->Next();
-  if (!found) return Wrap(phrase, found.error());
+  auto meta = rows->ReadFirst<models::StudentTermMeta>(ScanMeta);
+  if (!meta) return Wrap(phrase, meta.error());
   TermMetaLookup lookup;
-  if (!*found) {
+  if (!*meta) {
     lookup.meta.StudentID = student_id;
     lookup.meta.TermKey = term_key;
     return lookup;
   }
-  if (auto r = ScanMeta(rows->row(), lookup.meta); !r) return Wrap(phrase, r.error());
+  lookup.meta = std::move(**meta);
   lookup.found = true;
   return lookup;
 }
@@ -100,15 +100,15 @@ Result<std::unordered_map<std::string, models::StudentTermMeta>> DB::GetStudentT
                               kMetaColumns, detail::Placeholders(ids.size())),
                   args);
   if (!rows) return Wrap("get student term meta by ids", rows.error());
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return metas;
+  auto done = rows->ForEach("scan student term meta", [&](const Statement& row) -> Result<void> {
     models::StudentTermMeta m;
-    if (auto r = ScanMeta(rows->row(), m); !r) return Wrap("scan student term meta", r.error());
+    if (auto r = ScanMeta(row, m); !r) return r;
     std::string key = m.StudentID;
     metas.insert_or_assign(std::move(key), std::move(m));
-  }
+    return {};
+  });
+  if (!done) return Fail(done.error());
+  return metas;
 }
 
 Result<std::int64_t> DB::UpsertAttendanceRecords(const std::vector<models::AttendanceRecord>& records,

@@ -26,19 +26,11 @@ constexpr const char* kOverwrite =
     "excluded.imported_at";
 
 Result<std::vector<models::ScoreRecord>> ReadScoreRecords(Result<Rows>& rows) {
-  std::vector<models::ScoreRecord> records;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return records;
-    models::ScoreRecord r;
-    if (auto s = rows->row().Scan(r.StudentID, r.Class, r.Subject, r.TermKey, r.ClassScore, r.ExamScore,
-                                  r.ImportedBy, r.ImportedAt);
-        !s) {
-      return Wrap("scan score record", s.error());
-    }
-    records.push_back(std::move(r));
-  }
+  return rows->ReadAll<models::ScoreRecord>(
+      "scan score record", [](const Statement& row, models::ScoreRecord& r) {
+        return row.Scan(r.StudentID, r.Class, r.Subject, r.TermKey, r.ClassScore, r.ExamScore, r.ImportedBy,
+                        r.ImportedAt);
+      });
 }
 
 }  // namespace
@@ -121,14 +113,14 @@ Result<IDSet> DB::ExistingScoreStudentIDs(const std::string& subject, const std:
                               detail::Placeholders(ids.size())),
                   args);
   if (!rows) return Wrap("check existing scores", rows.error());
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return found;
+  auto done = rows->ForEach("scan existing score student id", [&](const Statement& row) -> Result<void> {
     std::string id;
-    if (auto r = rows->row().Scan(id); !r) return Wrap("scan existing score student id", r.error());
+    if (auto r = row.Scan(id); !r) return r;
     found.insert(std::move(id));
-  }
+    return {};
+  });
+  if (!done) return Fail(done.error());
+  return found;
 }
 
 Result<std::vector<models::ScoreRecord>> DB::ListScoreRecords(const std::string& class_name,
@@ -162,18 +154,12 @@ Result<std::vector<models::ScoreRecord>> DB::ListScoresForResults(const std::str
                           "WHERE class = ? AND term_key = ?",
                           {class_name, term_key});
   if (!rows) return Wrap(fmt::format("list score records for class {}", Quote(class_name)), rows.error());
-  std::vector<models::ScoreRecord> records;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return records;
-    models::ScoreRecord& r = records.emplace_back();
-    r.Class = class_name;
-    r.TermKey = term_key;
-    if (auto s = rows->row().Scan(r.StudentID, r.Subject, r.ClassScore, r.ExamScore); !s) {
-      return Wrap("scan score record", s.error());
-    }
-  }
+  return rows->ReadAll<models::ScoreRecord>(
+      "scan score record", [&](const Statement& row, models::ScoreRecord& r) {
+        r.Class = class_name;
+        r.TermKey = term_key;
+        return row.Scan(r.StudentID, r.Subject, r.ClassScore, r.ExamScore);
+      });
 }
 
 Result<std::vector<models::ScoreRecord>> DB::ListScoresForTerm(const std::string& term_key) {
@@ -187,18 +173,12 @@ Result<std::vector<models::ScoreRecord>> DB::ListScoresForTerm(const std::string
                     "WHERE term_key = ?",
                     {term_key});
     if (!rows) return Wrap(fmt::format("list score records for term {}", Quote(term_key)), rows.error());
-    for (;;) {
-      auto more = rows->Next();
-      if (!more) return Fail(more.error());
-      if (!*more) break;
+    auto done = rows->ForEach("scan score record", [&](const Statement& row) {
       models::ScoreRecord& r = records.emplace_back();
       r.TermKey = term_key;
-      if (auto s = rows->row().Scan(ids.emplace_back(), r.StudentID, r.Class, r.Subject, r.ClassScore,
-                                    r.ExamScore);
-          !s) {
-        return Wrap("scan score record", s.error());
-      }
-    }
+      return row.Scan(ids.emplace_back(), r.StudentID, r.Class, r.Subject, r.ClassScore, r.ExamScore);
+    });
+    if (!done) return Fail(done.error());
   }
   // Ordered here rather than by SQLite, whose sort took longer than reading the rows.
   // The rows come in runs of one class (an import each), so texts are compared once a row.
@@ -225,14 +205,14 @@ Result<std::unordered_map<std::string, IDSet>> DB::SubjectsImportedForClass(cons
                   {class_name, term_key});
   if (!rows) return Wrap(fmt::format("list imported subjects for class {}", Quote(class_name)), rows.error());
   std::unordered_map<std::string, IDSet> subjects;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return subjects;
+  auto done = rows->ForEach("scan imported subject row", [&](const Statement& row) -> Result<void> {
     std::string id, subject;
-    if (auto r = rows->row().Scan(id, subject); !r) return Wrap("scan imported subject row", r.error());
+    if (auto r = row.Scan(id, subject); !r) return r;
     subjects[std::move(id)].insert(std::move(subject));
-  }
+    return {};
+  });
+  if (!done) return Fail(done.error());
+  return subjects;
 }
 
 Result<std::vector<models::ImportBatch>> DB::ImportHistory(const std::string& term_key) {
@@ -244,17 +224,10 @@ Result<std::vector<models::ImportBatch>> DB::ImportHistory(const std::string& te
                           "ORDER BY imported_at DESC, class, subject, imported_by",
                           {term_key});
   if (!rows) return Wrap("load import history", rows.error());
-  std::vector<models::ImportBatch> batches;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return batches;
-    models::ImportBatch b;
-    if (auto r = rows->row().Scan(b.Class, b.Subject, b.ImportedBy, b.ImportedAt, b.RowCount); !r) {
-      return Wrap("scan import batch", r.error());
-    }
-    batches.push_back(std::move(b));
-  }
+  return rows->ReadAll<models::ImportBatch>(
+      "scan import batch", [](const Statement& row, models::ImportBatch& b) {
+        return row.Scan(b.Class, b.Subject, b.ImportedBy, b.ImportedAt, b.RowCount);
+      });
 }
 
 }  // namespace ruro::store

@@ -23,18 +23,15 @@ Result<models::Settings> DB::GetSettings() {
                     "headteacher_signature_path, stamp_path, class_score_max, exam_score_max, "
                     "active_system, promotion_min_average FROM settings WHERE id = 1");
     if (!rows) return Wrap("load settings row", rows.error());
-    auto found = rows->Next();
-    if (!found) return Wrap("load settings row", found.error());
-    stored = *found;
-    auto& sc = s.School;
-    if (auto r =
-            stored ? rows->row().Scan(sc.Name, sc.Motto, sc.Address, sc.Phone, sc.GESLine, sc.LogoPath,
-                                      sc.HeadteacherName, sc.HeadteacherSignaturePath, sc.StampPath,
-                                      s.ClassScoreMax, s.ExamScoreMax, s.ActiveSystem, s.PromotionMinAverage)
-                   : Result<void>();
-        !r) {
-      return Wrap("load settings row", r.error());
-    }
+    auto row = rows->ReadFirst<models::Settings>([](const Statement& row, models::Settings& s) {
+      auto& sc = s.School;
+      return row.Scan(sc.Name, sc.Motto, sc.Address, sc.Phone, sc.GESLine, sc.LogoPath, sc.HeadteacherName,
+                      sc.HeadteacherSignaturePath, sc.StampPath, s.ClassScoreMax, s.ExamScoreMax,
+                      s.ActiveSystem, s.PromotionMinAverage);
+    });
+    if (!row) return Wrap("load settings row", row.error());
+    stored = row->has_value();
+    if (stored) s = std::move(**row);
   }
   // Seeded only after the cursor above is closed.
   if (!stored) {
@@ -66,34 +63,20 @@ Result<std::vector<models::ScoreBand>> DB::loadScoreBands(std::string_view kind)
                           "ORDER BY sort_order, id",
                           {kind});
   if (!rows) return Wrap(fmt::format("load {} bands", kind), rows.error());
-  std::vector<models::ScoreBand> bands;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return bands;
-    models::ScoreBand b;
-    if (auto r = rows->row().Scan(b.MinScore, b.MaxScore, b.Grade, b.Remark); !r) {
-      return Wrap(fmt::format("scan {} band", kind), r.error());
-    }
-    bands.push_back(std::move(b));
-  }
+  return rows->ReadAll<models::ScoreBand>(fmt::format("scan {} band", kind),
+                                          [](const Statement& row, models::ScoreBand& b) {
+                                            return row.Scan(b.MinScore, b.MaxScore, b.Grade, b.Remark);
+                                          });
 }
 
 Result<std::vector<models::PercentileBand>> DB::loadStanineBands() {
   auto rows =
       Rows::Query(conn_, "SELECT cum_percent, grade, remark FROM stanine_bands ORDER BY sort_order, id");
   if (!rows) return Wrap("load stanine bands", rows.error());
-  std::vector<models::PercentileBand> bands;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return bands;
-    models::PercentileBand b;
-    if (auto r = rows->row().Scan(b.CumPercent, b.Grade, b.Remark); !r) {
-      return Wrap("scan stanine band", r.error());
-    }
-    bands.push_back(std::move(b));
-  }
+  return rows->ReadAll<models::PercentileBand>("scan stanine band",
+                                               [](const Statement& row, models::PercentileBand& b) {
+                                                 return row.Scan(b.CumPercent, b.Grade, b.Remark);
+                                               });
 }
 
 Result<std::vector<models::LevelSubjects>> DB::loadLevelSubjects() {
@@ -103,18 +86,18 @@ Result<std::vector<models::LevelSubjects>> DB::loadLevelSubjects() {
   for (const auto& level : models::KnownLevels()) {
     lists.push_back({level, std::vector<std::string>{}, std::vector<std::string>{}});
   }
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return lists;
+  auto done = rows->ForEach("scan subject", [&](const Statement& row) -> Result<void> {
     std::string name, level;
     bool core = false;
-    if (auto r = rows->row().Scan(name, level, core); !r) return Wrap("scan subject", r.error());
+    if (auto r = row.Scan(name, level, core); !r) return r;
     auto entry = std::ranges::find(lists, level, &models::LevelSubjects::Level);
-    if (entry == lists.end()) continue;  // a level no longer in use
+    if (entry == lists.end()) return {};  // a level no longer in use
     if (core) entry->CoreSubjects->push_back(name);
     entry->Subjects->push_back(std::move(name));
-  }
+    return {};
+  });
+  if (!done) return Fail(done.error());
+  return lists;
 }
 
 Result<std::vector<models::ClassInfo>> DB::loadClasses() {
@@ -122,17 +105,9 @@ Result<std::vector<models::ClassInfo>> DB::loadClasses() {
                           "SELECT name, level, class_teacher_name, class_teacher_signature_path FROM classes "
                           "ORDER BY sort_order");
   if (!rows) return Wrap("load classes", rows.error());
-  std::vector<models::ClassInfo> classes;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return classes;
-    models::ClassInfo c;
-    if (auto r = rows->row().Scan(c.Name, c.Level, c.ClassTeacherName, c.ClassTeacherSignaturePath); !r) {
-      return Wrap("scan class", r.error());
-    }
-    classes.push_back(std::move(c));
-  }
+  return rows->ReadAll<models::ClassInfo>("scan class", [](const Statement& row, models::ClassInfo& c) {
+    return row.Scan(c.Name, c.Level, c.ClassTeacherName, c.ClassTeacherSignaturePath);
+  });
 }
 
 Result<void> DB::SaveSettings(const models::Settings& settings) {

@@ -4,9 +4,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 #include "base/gofmt.hpp"
+#include "platform/system_error.hpp"
 
 namespace ruro::store::detail {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 std::string Message(sqlite3* db, const char* text) {
   if ((sqlite3_extended_errcode(db) & 0xFF) != SQLITE_IOERR) return text;
   if (const int system_errno = sqlite3_system_errno(db); system_errno != 0) {
-    return fmt::format("{}: {}", text, std::strerror(system_errno));
+    return Error::Wrap(text, platform::SystemError(system_errno)).message();
   }
   return fmt::format("{} (the disk may be read-only, full or removed)", text);
 }

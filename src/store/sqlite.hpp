@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -80,16 +81,56 @@ Result<void> Exec(Result<Statement>& stmt, const std::vector<Value>& values);
 
 // A running query. Query prepares, binds and fetches the first row, so every
 // failure of running the query surfaces there; a later failure of Next is the
-// cursor's own error.
+// cursor's own error. The readers below are the one loop over rows: each stops at
+// the first failure, and a failure of the cursor comes back as it is.
 class Rows {
  public:
   static Result<Rows> Query(sqlite3* db, std::string_view sql, const std::vector<Value>& args = {});
 
-  // True while a row is ready; the first call reports the row Query fetched.
-  Result<bool> Next();
+  // The row Query fetched, for a query known to answer one.
   const Statement& row() const { return stmt_; }
 
+  // Calls read(row) -> Result<void> on each row in turn; read's failure comes back as it is.
+  template <class Read>
+  Result<void> ForEach(Read read) {
+    for (;;) {
+      auto more = Next();
+      if (!more) return Fail(more.error());
+      if (!*more) return {};
+      if (Result<void> r = read(stmt_); !r) return r;
+    }
+  }
+  // As above, read's failure wrapped as "<what>: <cause>" ("scan term: column ...").
+  template <class Read>
+  Result<void> ForEach(std::string_view what, Read read) {
+    return ForEach([&](const Statement& row) -> Result<void> {
+      if (Result<void> r = read(row); !r) return Wrap(what, r.error());
+      return {};
+    });
+  }
+  // One T for each row, filled by read(row, t), in the rows' order; failures as ForEach(what, ...).
+  template <class T, class Read>
+  Result<std::vector<T>> ReadAll(std::string_view what, Read read) {
+    std::vector<T> all;
+    auto done = ForEach(what, [&](const Statement& row) { return read(row, all.emplace_back()); });
+    if (!done) return Fail(done.error());
+    return all;
+  }
+  // The next row read into a T by read(row, t), or nullopt when there is none; read's failure as it is.
+  template <class T, class Read>
+  Result<std::optional<T>> ReadFirst(Read read) {
+    auto found = Next();
+    if (!found) return Fail(found.error());
+    if (!*found) return std::nullopt;
+    T one;
+    if (Result<void> r = read(stmt_, one); !r) return Fail(r.error());
+    return one;
+  }
+
  private:
+  // True while a row is ready; the first call reports the row Query fetched.
+  Result<bool> Next();
+
   Rows(Statement stmt, bool has_row) : stmt_(std::move(stmt)), pending_(has_row), done_(!has_row) {}
   Statement stmt_;
   bool pending_;  // a fetched row not yet reported by Next

@@ -62,12 +62,9 @@ Result<std::optional<models::Student>> DB::GetStudent(const std::string& id) {
   const std::string phrase = fmt::format("load student {}", Quote(id));
   auto rows = Rows::Query(conn_, fmt::format("SELECT {} FROM students WHERE id = ?", kStudentColumns), {id});
   if (!rows) return Wrap(phrase, rows.error());
-  auto found = rows->Next();
-  if (!found) return Wrap(phrase, found.error());
-  if (!*found) return std::nullopt;
-  models::Student s;
-  if (auto r = ScanStudent(rows->row(), s); !r) return Wrap(phrase, r.error());
-  return s;
+  auto student = rows->ReadFirst<models::Student>(ScanStudent);
+  if (!student) return Wrap(phrase, student.error());
+  return *student;
 }
 
 Result<IDSet> DB::ExistingStudentIDs(const std::vector<std::string>& ids) {
@@ -78,14 +75,14 @@ Result<IDSet> DB::ExistingStudentIDs(const std::vector<std::string>& ids) {
       conn_, fmt::format("SELECT id FROM students WHERE id IN ({})", detail::Placeholders(ids.size())),
       TextValues(ids));
   if (!rows) return Wrap("check existing students", rows.error());
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return found;
+  auto done = rows->ForEach("scan existing student id", [&](const Statement& row) -> Result<void> {
     std::string id;
-    if (auto r = rows->row().Scan(id); !r) return Wrap("scan existing student id", r.error());
+    if (auto r = row.Scan(id); !r) return r;
     found.insert(std::move(id));
-  }
+    return {};
+  });
+  if (!done) return Fail(done.error());
+  return found;
 }
 
 Result<std::unordered_map<std::string, models::Student>> DB::GetStudentsByIDs(
@@ -98,15 +95,15 @@ Result<std::unordered_map<std::string, models::Student>> DB::GetStudentsByIDs(
                                       detail::Placeholders(ids.size())),
                           TextValues(ids));
   if (!rows) return Wrap("get students by ids", rows.error());
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return students;
+  auto done = rows->ForEach("scan student", [&](const Statement& row) -> Result<void> {
     models::Student s;
-    if (auto r = ScanStudent(rows->row(), s); !r) return Wrap("scan student", r.error());
+    if (auto r = ScanStudent(row, s); !r) return r;
     std::string key = s.ID;
     students.insert_or_assign(std::move(key), std::move(s));
-  }
+    return {};
+  });
+  if (!done) return Fail(done.error());
+  return students;
 }
 
 Result<void> DB::PromoteStudents(const std::unordered_map<std::string, std::string>& moves) {
@@ -131,15 +128,7 @@ Result<std::vector<models::Student>> DB::ListStudentsByClass(const std::string& 
       conn_, fmt::format("SELECT {} FROM students WHERE class = ? ORDER BY name, id", kStudentColumns),
       {class_name});
   if (!rows) return Wrap(fmt::format("list students in class {}", Quote(class_name)), rows.error());
-  std::vector<models::Student> students;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return students;
-    models::Student s;
-    if (auto r = ScanStudent(rows->row(), s); !r) return Wrap("scan student", r.error());
-    students.push_back(std::move(s));
-  }
+  return rows->ReadAll<models::Student>("scan student", ScanStudent);
 }
 
 Result<bool> DB::UpdateStudentDetails(const models::Student& student) {

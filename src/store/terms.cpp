@@ -24,12 +24,9 @@ Result<std::optional<models::Term>> QueryOneTerm(sqlite3* conn, const std::strin
                                                  std::string_view phrase) {
   auto rows = Rows::Query(conn, sql, args);
   if (!rows) return Wrap(phrase, rows.error());
-  auto found = rows->Next();
-  if (!found) return Wrap(phrase, found.error());
-  if (!*found) return std::nullopt;
-  models::Term t;
-  if (auto r = ScanTerm(rows->row(), t); !r) return Wrap(phrase, r.error());
-  return t;
+  auto term = rows->ReadFirst<models::Term>(ScanTerm);
+  if (!term) return Wrap(phrase, term.error());
+  return *term;
 }
 
 }  // namespace
@@ -38,15 +35,7 @@ Result<std::vector<models::Term>> DB::ListTerms() {
   std::lock_guard lock(mu_);
   auto rows = Rows::Query(conn_, fmt::format("SELECT {} FROM terms ORDER BY rowid", kTermColumns));
   if (!rows) return Wrap("list terms", rows.error());
-  std::vector<models::Term> terms;
-  for (;;) {
-    auto more = rows->Next();
-    if (!more) return Fail(more.error());
-    if (!*more) return terms;
-    models::Term t;
-    if (auto r = ScanTerm(rows->row(), t); !r) return Wrap("scan term", r.error());
-    terms.push_back(std::move(t));
-  }
+  return rows->ReadAll<models::Term>("scan term", ScanTerm);
 }
 
 Result<std::optional<models::Term>> DB::CurrentTerm() {

@@ -28,7 +28,7 @@ double CharacterCount(std::string_view text) {
 // A temporary folder of its own, removed with everything in it.
 class ScratchFolder {
  public:
-  ScratchFolder() : path_(platform::MakeTempFolder("radaruv-ruro-xlsx-")) {}
+  ScratchFolder() : path_(platform::MakeTempFolder("radaruv-ruro-xlsx-").value_or("")) {}
   ~ScratchFolder() {
     std::error_code ec;
     if (!path_.empty()) fs::remove_all(platform::FromUtf8(path_), ec);
