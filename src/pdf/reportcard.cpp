@@ -13,6 +13,7 @@
 #include "base/utf8.hpp"
 #include "pdf/document.hpp"
 #include "pdf/layout_common.hpp"
+#include "pdf/picture.hpp"
 #include "platform/local_time.hpp"
 
 namespace ruro::pdf {
