@@ -22,6 +22,8 @@
 #include <vector>
 
 #include "app/app.hpp"
+#include "app/images.hpp"
+#include "pdf/picture.hpp"
 #include "pdf/reportcard.hpp"
 #include "reference_school.hpp"
 
@@ -226,13 +228,16 @@ void RunExport(benchmark::State& state, ExportSchool& s, const char* file_name, 
   static std::int64_t stamp = 1'000'000'000;  // never reused, across repetitions too
   for (auto _ : state) {
     if (fresh_photos) {
-      // A new modification time makes every photo a first sight for the picture cache; set
-      // in the past, it leaves the card-sized copies made when the photos were chosen in use.
+      // A new modification time makes every photo and its card-sized copy a first sight for
+      // the picture cache; the same time on both leaves the copy made when the photo was
+      // chosen in use.
       state.PauseTiming();
       ++stamp;
+      const int side = pdf::PicturePixels(pdf::kCardPictureSize);
       for (const auto& p : s.photos) {
         const utimbuf t{stamp, stamp};
         utime(p.c_str(), &t);
+        utime(app::CardCopyPath(p, side, side).c_str(), &t);
       }
       state.ResumeTiming();
     }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/app.hpp"
+#include "app/images.hpp"
 #include "archive/zip_writer.hpp"
 #include "base/gofmt.hpp"
 #include "base/pending_file.hpp"
@@ -26,16 +27,12 @@ namespace {
 const FileFilter kPdfFilter{"PDF Files (*.pdf)", "*.pdf"};
 const FileFilter kZipFilter{"Zip Archive (*.zip)", "*.zip"};
 
+// A learner's card, its pictures drawn from their card-sized copies.
 pdf::ReportCardInput CardInput(const models::Settings& settings, const models::Term& term,
                                const models::ClassInfo& class_record, const models::StudentSummary& summary) {
-  return pdf::ReportCardInput{
-      settings,
-      term,
-      class_record,
-      summary,
-      summary::SuggestClassTeacherRemark(summary),
-      summary::SuggestHeadteacherRemark(summary),
-      summary::SuggestPromotionStatus(summary, term.Label, settings.PromotionMinAverage)};
+  return WithCardCopies({settings, term, class_record, summary, summary::SuggestClassTeacherRemark(summary),
+                         summary::SuggestHeadteacherRemark(summary),
+                         summary::SuggestPromotionStatus(summary, term.Label, settings.PromotionMinAverage)});
 }
 
 // The whole-class PDF's name, also its entry in the all-classes archive.
@@ -127,9 +124,9 @@ Result<std::string> App::GenerateReportCardPDF(std::string student_id) {
   auto learner = learnerCard(student_id);
   if (!learner) return Fail(learner.error());
   const ReportCardData& card = learner->card;
-  auto bytes = pdf::RenderReportCard({learner->settings, card.Term, card.Class, card.Summary,
-                                      card.SuggestedClassTeacherRemark, card.SuggestedHeadteacherRemark,
-                                      card.SuggestedPromotionStatus});
+  auto bytes = pdf::RenderReportCard(WithCardCopies(
+      {learner->settings, card.Term, card.Class, card.Summary, card.SuggestedClassTeacherRemark,
+       card.SuggestedHeadteacherRemark, card.SuggestedPromotionStatus}));
   if (!bytes) return Fail(bytes.error());
 
   const models::Student& s = card.Summary.Student;

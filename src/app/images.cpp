@@ -1,6 +1,9 @@
+#include "app/images.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "app/app.hpp"
@@ -50,18 +53,103 @@ Result<std::string> ReadWholeFile(const std::string& path) {
   }
 }
 
+// A file LoadPicture would read: regular and not too large.
+bool StatPicture(const std::string& path, platform::File::Info& st) {
+  auto info = platform::StatPath(path);
+  if (info) st = *info;
+  return info && st.regular && st.size <= pdf::kMaxPictureFileBytes;
+}
+
+// The program's own copies of chosen pictures live in a folder named "assets".
+bool InAssetsFolder(const std::string& path) {
+  return platform::FromUtf8(path).parent_path().filename() == "assets";
+}
+
+// Writes the copy of a scaled picture, unless the original changed while it was decoded (the
+// copy would then be newer than a picture it does not show). Two threads writing the same
+// copy each write a temporary file of their own and rename it over the copy, so it is never
+// half written; a failure only means the picture is scaled again next time.
+bool KeepCopy(const std::string& path, const platform::File::Info& decoded, const pdf::Picture& picture,
+              const std::string& copy) {
+  platform::File::Info now;
+  if (!StatPicture(path, now) || now.size != decoded.size || now.modified_ns != decoded.modified_ns) {
+    return false;
+  }
+  const std::string bytes = pdf::PictureFile(picture);
+  return !bytes.empty() && WriteFileAtomically(copy, bytes).has_value();
+}
+
+// The drawn size of a picture in pixels: the logo and photos in the card's heading,
+// signatures and the stamp in their places.
+struct CardSize {
+  int w, h;
+};
+CardSize HeadingSize() {
+  return {pdf::PicturePixels(pdf::kCardPictureSize), pdf::PicturePixels(pdf::kCardPictureSize)};
+}
+CardSize SignatureSize() {
+  return {pdf::PicturePixels(pdf::kCardSignatureWidth), pdf::PicturePixels(pdf::kCardSignatureHeight)};
+}
+
 // Keeps beside the copy at path one already scaled to the size the report card prints it
-// at (the logo and photos in the heading, signatures and the stamp in their places), so
-// exports need not decode and scale the whole picture each time. Not an error when it
-// cannot be made: the first export then makes it.
+// at, so exports need not decode and scale the whole picture each time. Not an error when
+// it cannot be made: the first export then makes it.
 void MakeCardSizedCopy(const std::string& path, std::string_view purpose) {
   const bool heading = purpose == "logo" || purpose.ends_with("-photo");
-  const double w = heading ? pdf::kCardPictureSize : pdf::kCardSignatureWidth;
-  const double h = heading ? pdf::kCardPictureSize : pdf::kCardSignatureHeight;
-  pdf::MakeCardCopy(path, pdf::PicturePixels(w), pdf::PicturePixels(h));
+  const CardSize size = heading ? HeadingSize() : SignatureSize();
+  MakeCardCopy(path, size.w, size.h);
 }
 
 }  // namespace
+
+std::string CardCopyPath(const std::string& path, int max_width, int max_height) {
+  std::string ext = platform::ToUtf8(platform::FromUtf8(path).extension());
+  std::ranges::transform(ext, ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return fmt::format("{}.card-{}x{}.{}", path, max_width, max_height,
+                     ext == ".jpg" || ext == ".jpeg" ? "jpg" : "png");
+}
+
+bool MakeCardCopy(const std::string& path, int max_width, int max_height) {
+  platform::File::Info st;
+  if (max_width <= 0 || max_height <= 0 || !StatPicture(path, st)) return false;
+  const auto picture = pdf::LoadPicture(path, max_width, max_height);
+  if (!picture) return false;
+  const std::string copy = CardCopyPath(path, max_width, max_height);
+  if (!picture->scaled) {
+    (void)platform::RemoveFile(copy);  // an earlier, larger picture's
+    return true;
+  }
+  return KeepCopy(path, st, *picture, copy);
+}
+
+std::string CardPicturePath(const std::string& path, int max_width, int max_height) {
+  platform::File::Info st;
+  if (path.empty() || max_width <= 0 || max_height <= 0 || !StatPicture(path, st)) return path;
+  std::string copy = CardCopyPath(path, max_width, max_height);
+  platform::File::Info copy_st;
+  // Loading the copy checks that it decodes, and leaves it in the cache the drawing reads.
+  if (StatPicture(copy, copy_st) && copy_st.modified_ns >= st.modified_ns &&
+      pdf::LoadPicture(copy, max_width, max_height)) {
+    return copy;
+  }
+  if (!InAssetsFolder(path)) return path;
+  // Drawn from this decode, which stays in the cache, rather than by decoding the new copy again.
+  const auto picture = pdf::LoadPicture(path, max_width, max_height);
+  if (picture && picture->scaled) KeepCopy(path, st, *picture, copy);
+  return path;
+}
+
+pdf::ReportCardInput WithCardCopies(pdf::ReportCardInput input) {
+  const auto use_copy = [](std::string& path, CardSize size) {
+    path = CardPicturePath(path, size.w, size.h);
+  };
+  use_copy(input.Settings.School.LogoPath, HeadingSize());
+  use_copy(input.Summary.Student.PhotoPath, HeadingSize());
+  use_copy(input.Class.ClassTeacherSignaturePath, SignatureSize());
+  use_copy(input.Settings.School.HeadteacherSignaturePath, SignatureSize());
+  use_copy(input.Settings.School.StampPath, SignatureSize());
+  return input;
+}
 
 Result<void> copyFile(const std::string& src, const std::string& dst) {
   auto in = platform::File::OpenRead(src);

@@ -1,128 +1,31 @@
+// The cursor and cell core of Document: position, page breaks, cells and wrapped
+// cells, lines, rectangles, scaling, the graphics state emitted only when it changes,
+// the font each text prints in, pictures placed on the page, and the kept error. It
+// runs past 500 lines because one Impl holds the state every drawing call reads and
+// moves; fonts (fonts.cpp) and what libharu takes through its internals (embed.cpp)
+// live apart.
 #include "pdf/document.hpp"
 
 #include <fmt/core.h>
-#include <hb-subset.h>
 #include <hpdf.h>
-#include <hpdf_doc.h>      // the image dictionary, to embed pre-compressed pixel streams
-#include <hpdf_fontdef.h>  // a TrueType font loaded from memory
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <set>
-#include <thread>
-#include <tuple>
 #include <unordered_map>
 
 #include "base/utf8.hpp"
-#include "pdf/font_files.hpp"
+#include "pdf/embed.hpp"
+#include "pdf/fonts.hpp"
 #include "pdf/picture.hpp"
 
 namespace ruro::pdf {
 namespace {
 
 constexpr double kPtPerMm = 72.0 / 25.4;
-constexpr const char* kFilterStandIn = "Filte_";  // "/Filte_" and "/Filter" have the same length
-constexpr double kEpsilon = 1e-9;                 // a cell ending exactly on the break line still fits
-
-constexpr const char* kFontNames[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique"};
-constexpr int kStyles = 3;
-
-// Glyph widths (1/1000 em) of each WinAnsi byte in each style, taken once from
-// libharu's built-in metrics so measuring needs no document.
-using WidthTable = std::array<std::array<std::uint16_t, 256>, kStyles>;
-
-const WidthTable& Widths() {
-  static const WidthTable table = [] {
-    WidthTable t{};
-    HPDF_Doc doc = HPDF_New(nullptr, nullptr);
-    if (doc == nullptr) return t;
-    for (int s = 0; s < kStyles; ++s) {
-      HPDF_Font font = HPDF_GetFont(doc, kFontNames[s], "WinAnsiEncoding");
-      if (font == nullptr) continue;
-      for (int b = 1; b < 256; ++b) {
-        const HPDF_BYTE byte = static_cast<HPDF_BYTE>(b);
-        t[s][b] = static_cast<std::uint16_t>(HPDF_Font_TextWidth(font, &byte, 1).width);
-      }
-    }
-    HPDF_Free(doc);
-    return t;
-  }();
-  return table;
-}
-
-// One style of the embedded font: its face, to subset, and the width of every
-// character it has in 1/1000 em, rounded down as libharu writes them into the PDF.
-struct EmbeddedFace {
-  hb_face_t* face = nullptr;
-  std::unordered_map<char32_t, std::uint16_t> widths;
-};
-
-const std::array<EmbeddedFace, kStyles>& EmbeddedFaces() {
-  static const std::array<EmbeddedFace, kStyles> faces = [] {
-    std::array<EmbeddedFace, kStyles> f{};
-    for (int s = 0; s < kStyles; ++s) {
-      const std::string_view file = kLiberationSans[s];
-      hb_blob_t* blob = hb_blob_create(file.data(), static_cast<unsigned>(file.size()),
-                                       HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-      f[s].face = hb_face_create(blob, 0);
-      hb_blob_destroy(blob);
-      hb_face_make_immutable(f[s].face);
-      hb_font_t* font = hb_font_create(f[s].face);  // scaled in font units
-      const unsigned upem = hb_face_get_upem(f[s].face);
-      hb_set_t* characters = hb_set_create();
-      hb_face_collect_unicodes(f[s].face, characters);
-      for (hb_codepoint_t c = HB_SET_VALUE_INVALID; hb_set_next(characters, &c);) {
-        hb_codepoint_t glyph = 0;
-        if (!hb_font_get_nominal_glyph(font, c, &glyph)) continue;
-        const auto advance = static_cast<unsigned>(hb_font_get_glyph_h_advance(font, glyph));
-        f[s].widths.emplace(c, static_cast<std::uint16_t>(advance * 1000 / upem));
-      }
-      hb_set_destroy(characters);
-      hb_font_destroy(font);
-    }
-    return f;
-  }();
-  return faces;
-}
-
-// A TrueType font with the glyphs of printable ASCII and of these characters
-// only (the layouts add dots and dashes of their own), or "" when harfbuzz fails.
-std::string SubsetFont(int style, const std::set<char32_t>& characters) {
-  hb_face_t* face = EmbeddedFaces()[style].face;
-  hb_subset_input_t* input = hb_subset_input_create_or_fail();
-  if (input == nullptr) return {};
-  hb_set_t* unicodes = hb_subset_input_unicode_set(input);
-  hb_set_add_range(unicodes, 0x20, 0x7E);
-  for (char32_t c : characters) hb_set_add(unicodes, c);
-  // libharu embeds these tables and no others: subsetting the rest is wasted time.
-  static constexpr hb_tag_t kKept[] = {
-      HB_TAG('O', 'S', '/', '2'), HB_TAG('c', 'm', 'a', 'p'), HB_TAG('c', 'v', 't', ' '),
-      HB_TAG('f', 'p', 'g', 'm'), HB_TAG('g', 'l', 'y', 'f'), HB_TAG('h', 'e', 'a', 'd'),
-      HB_TAG('h', 'h', 'e', 'a'), HB_TAG('h', 'm', 't', 'x'), HB_TAG('l', 'o', 'c', 'a'),
-      HB_TAG('m', 'a', 'x', 'p'), HB_TAG('n', 'a', 'm', 'e'), HB_TAG('p', 'o', 's', 't'),
-      HB_TAG('p', 'r', 'e', 'p')};
-  std::array<hb_tag_t, 64> tags{};
-  unsigned count = tags.size();
-  hb_face_get_table_tags(face, 0, &count, tags.data());
-  hb_set_t* dropped = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (unsigned i = 0; i < count; ++i) {
-    if (std::find(std::begin(kKept), std::end(kKept), tags[i]) == std::end(kKept))
-      hb_set_add(dropped, tags[i]);
-  }
-  hb_face_t* subset = hb_subset_or_fail(face, input);
-  hb_subset_input_destroy(input);
-  if (subset == nullptr) return {};
-  hb_blob_t* blob = hb_face_reference_blob(subset);
-  unsigned size = 0;
-  const char* data = hb_blob_get_data(blob, &size);
-  std::string out(data == nullptr ? "" : std::string_view(data, size));
-  hb_blob_destroy(blob);
-  hb_face_destroy(subset);
-  return out;
-}
+constexpr double kEpsilon = 1e-9;  // a cell ending exactly on the break line still fits
 
 bool SameColor(const Rgb& a, const Rgb& b) {
   return a.r == b.r && a.g == b.g && a.b == b.b;
@@ -218,7 +121,7 @@ struct Document::Impl {
                     [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
       return {std::string(utf8_text), false};
     }
-    const auto& widths = EmbeddedFaces()[static_cast<int>(style)].widths;
+    const auto& widths = EmbeddedWidths(static_cast<int>(style));
     bool needed = false, held = true;
     for (std::size_t pos = 0; pos < utf8_text.size();) {
       const utf8::Rune rune = utf8::Decode(utf8_text, pos);
@@ -238,9 +141,9 @@ struct Document::Impl {
   // Width of one character of text at pos in 1/1000 em, and its length in bytes.
   std::pair<unsigned, std::size_t> advance(const Text& text, std::size_t pos) const {
     const int s = static_cast<int>(style);
-    if (!text.embedded) return {Widths()[s][static_cast<unsigned char>(text.bytes[pos])], 1};
+    if (!text.embedded) return {StandardWidth(s, static_cast<unsigned char>(text.bytes[pos])), 1};
     const utf8::Rune rune = utf8::Decode(text.bytes, pos);
-    const auto& widths = EmbeddedFaces()[s].widths;
+    const auto& widths = EmbeddedWidths(s);
     const auto it = widths.find(rune.value);
     return {it == widths.end() ? 0 : it->second, rune.size};
   }
@@ -261,25 +164,8 @@ struct Document::Impl {
     if (std::none_of(embedded.begin(), embedded.end(), [](HPDF_Font f) { return f != nullptr; })) {
       HPDF_UseUTFEncodings(doc);  // once: a second registration is an error
     }
-    HPDF_Stream stream = HPDF_MemStream_New(doc->mmgr, static_cast<HPDF_UINT>(file.size()));
-    HPDF_FontDef def = nullptr;
-    if (stream != nullptr && HPDF_Stream_Write(stream, reinterpret_cast<const HPDF_BYTE*>(file.data()),
-                                               static_cast<HPDF_UINT>(file.size())) == HPDF_OK) {
-      def = HPDF_TTFontDef_Load(doc->mmgr, stream, HPDF_TRUE);  // owns the stream from here
-    } else if (stream != nullptr) {
-      HPDF_Stream_Free(stream);
-    }
-    if (def != nullptr && HPDF_List_Add(doc->fontdef_list, def) != HPDF_OK) {
-      HPDF_FontDef_Free(def);
-      def = nullptr;
-    }
-    if (def != nullptr) {
-      // A subset's name starts with a tag of six capitals, one per font of the document.
-      char tag[] = "RUROA?";
-      tag[5] = static_cast<char>('A' + s);
-      HPDF_TTFontDef_SetTagName(def, tag);
-      embedded[s] = HPDF_GetFont(doc, def->base_font, "UTF-8");
-    }
+    // A subset's name starts with a tag of six capitals, one per font of the document.
+    embedded[s] = EmbedTrueTypeFont(doc, file, std::string("RUROA") + static_cast<char>('A' + s));
     quiet = false;
     if (quiet_failed || embedded[s] == nullptr) {
       HPDF_ResetError(doc);
@@ -493,49 +379,11 @@ struct Document::Impl {
 
   // Adds the picture to the document; a picture libharu refuses draws nothing and
   // leaves the document's error alone.
-  // An image XObject whose stream is already Flate-compressed: written as it is,
-  // which saves compressing the same school pictures again for every card. libharu
-  // drops a /Filter it did not add itself, so the key goes in under a stand-in of
-  // the same length that bytes() renames, leaving every offset as written.
-  HPDF_Image FlateImage(const std::string& flate, HPDF_UINT w, HPDF_UINT h, const char* color_space) {
-    HPDF_Dict image = HPDF_DictStream_New(doc->mmgr, doc->xref);
-    if (image == nullptr) return nullptr;
-    image->header.obj_class |= HPDF_OSUBCLASS_XOBJECT;
-    image->filter = HPDF_STREAM_FILTER_NONE;
-    HPDF_STATUS ret = HPDF_Dict_AddName(image, "Type", "XObject");
-    ret += HPDF_Dict_AddName(image, "Subtype", "Image");
-    ret += HPDF_Dict_AddNumber(image, "Width", w);
-    ret += HPDF_Dict_AddNumber(image, "Height", h);
-    ret += HPDF_Dict_AddName(image, "ColorSpace", color_space);
-    ret += HPDF_Dict_AddNumber(image, "BitsPerComponent", 8);
-    ret += HPDF_Dict_AddName(image, kFilterStandIn, "FlateDecode");
-    ret += HPDF_Stream_Write(image->stream, reinterpret_cast<const HPDF_BYTE*>(flate.data()),
-                             static_cast<HPDF_UINT>(flate.size()));
-    return ret == HPDF_OK ? image : nullptr;
-  }
-
   HPDF_Image embed(const Picture* picture) {
     if (picture == nullptr) return nullptr;
     quiet = true;
     quiet_failed = false;
-    HPDF_Image img = nullptr;
-    const auto w = static_cast<HPDF_UINT>(picture->width), h = static_cast<HPDF_UINT>(picture->height);
-    if (!picture->jpeg.empty()) {
-      img = HPDF_LoadJpegImageFromMem(doc, reinterpret_cast<const HPDF_BYTE*>(picture->jpeg.data()),
-                                      static_cast<HPDF_UINT>(picture->jpeg.size()));
-    } else if (!picture->rgb_flate.empty() && (picture->alpha.empty() || !picture->alpha_flate.empty())) {
-      img = FlateImage(picture->rgb_flate, w, h, "DeviceRGB");
-      if (img != nullptr && !picture->alpha_flate.empty()) {
-        HPDF_Image mask = FlateImage(picture->alpha_flate, w, h, "DeviceGray");
-        if (mask == nullptr || HPDF_Image_AddSMask(img, mask) != HPDF_OK) img = nullptr;
-      }
-    } else if (picture->rgb.size() == std::size_t{w} * h * 3) {
-      img = HPDF_LoadRawImageFromMem(doc, picture->rgb.data(), w, h, HPDF_CS_DEVICE_RGB, 8);
-      if (img != nullptr && picture->alpha.size() == std::size_t{w} * h) {
-        HPDF_Image mask = HPDF_LoadRawImageFromMem(doc, picture->alpha.data(), w, h, HPDF_CS_DEVICE_GRAY, 8);
-        if (mask == nullptr || HPDF_Image_AddSMask(img, mask) != HPDF_OK) img = nullptr;
-      }
-    }
+    HPDF_Image img = EmbedPicture(doc, *picture);
     quiet = false;
     if (quiet_failed || img == nullptr) {
       HPDF_ResetError(doc);
@@ -566,10 +414,7 @@ struct Document::Impl {
     reading = false;
     HPDF_ResetError(doc);
     HPDF_ResetStream(doc);
-    const std::string stand_in = fmt::format("/{} /FlateDecode", kFilterStandIn);
-    for (std::size_t at = out.find(stand_in); at != std::string::npos; at = out.find(stand_in, at)) {
-      out.replace(at, 7, "/Filter");
-    }
+    RestoreFilterKeys(out);
     if (error) return Fail(*error);
     if (done != out.size()) return Fail("libharu: the document was cut short");
     return out;
@@ -729,25 +574,6 @@ const std::optional<Error>& Document::error() const {
 
 Result<std::string> Document::Bytes() {
   return impl_->bytes();
-}
-
-void PreloadPictures(const std::vector<PictureUse>& pictures) {
-  std::set<std::tuple<std::string, int, int>> distinct;
-  for (const auto& p : pictures) {
-    if (!p.path.empty()) distinct.emplace(p.path, PicturePixels(p.w), PicturePixels(p.h));
-  }
-  const std::vector<std::tuple<std::string, int, int>> work(distinct.begin(), distinct.end());
-  std::atomic<std::size_t> next{0};
-  const auto load = [&] {
-    for (std::size_t i; (i = next++) < work.size();) {
-      LoadPicture(std::get<0>(work[i]), std::get<1>(work[i]), std::get<2>(work[i]));
-    }
-  };
-  const std::size_t threads =
-      std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), work.size());
-  std::vector<std::jthread> workers;
-  for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(load);
-  load();
 }
 
 }  // namespace ruro::pdf

@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/error.hpp"
 
@@ -123,15 +122,6 @@ class Document {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// A picture a page is going to draw: its file and its drawn size in mm.
-struct PictureUse {
-  std::string path;
-  double w = 0, h = 0;
-};
-// Decodes the pictures ahead on every core, so that drawing them finds them ready.
-// Empty paths, repeats and unusable files are fine.
-void PreloadPictures(const std::vector<PictureUse>& pictures);
 
 // UTF-8 text as WinAnsi (Windows-1252) bytes for the standard fonts; characters
 // outside it transliterated where a close letter exists, else "?".

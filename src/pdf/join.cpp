@@ -18,12 +18,14 @@ struct PdfParts {
   std::size_t root = 0, info = 0;         // the catalog's and the document information's numbers
 };
 
-// The whole number at `at` after any white space; at moves past it. Fails on anything else.
+// The whole number at `at` after any white space; at moves past it. Fails on anything
+// else, and on a number too long to be an offset or a count (a damaged file).
 std::optional<std::size_t> ReadNumber(std::string_view text, std::size_t& at) {
+  constexpr std::size_t kMaxDigits = 15;
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
   const std::size_t start = at;
   while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
-  if (at == start) return std::nullopt;
+  if (at == start || at - start > kMaxDigits) return std::nullopt;
   return std::stoul(std::string(text.substr(start, at - start)));
 }
 
@@ -43,7 +45,7 @@ std::optional<PdfParts> SplitPdf(std::string_view pdf) {
   if (at == std::string_view::npos) return std::nullopt;
   at += 9;
   const auto xref = ReadNumber(pdf, at);
-  if (!xref || pdf.substr(*xref, 4) != "xref") return std::nullopt;
+  if (!xref || *xref >= pdf.size() || pdf.substr(*xref, 4) != "xref") return std::nullopt;
   at = *xref + 4;
   const auto first = ReadNumber(pdf, at), count = ReadNumber(pdf, at);
   if (first != 0u || !count) return std::nullopt;
@@ -102,6 +104,7 @@ void AppendRenumbered(std::string& out, std::string_view text, const std::vector
 }  // namespace
 
 Result<std::string> JoinPdfs(const std::vector<std::string>& pdfs) {
+  if (pdfs.empty()) return Fail(Error("join report cards: no parts"));
   std::vector<PdfParts> parts;
   for (const auto& pdf : pdfs) {
     auto split = SplitPdf(pdf);

@@ -1,6 +1,8 @@
 // Pictures for documents: a PNG, JPEG or GIF file decoded and scaled down to what
-// the page needs, ready to embed. Decoding uses libpng, libjpeg-turbo and giflib;
-// a file that is missing, damaged or of another kind yields nullptr, never a crash.
+// the page needs, ready to embed, and kept in a process-wide cache of decoded
+// pictures. Files are only read, never written: a card-sized copy of a large picture
+// is the program's to make (app/images.hpp) and is loaded here like any other file.
+// A file that is missing, damaged or of another kind yields nullptr, never a crash.
 // Thread-safe: LoadPicture may be called from any thread; results are immutable.
 #pragma once
 
@@ -33,28 +35,29 @@ struct Picture {
 // Pixels for a drawn length in mm: pictures are embedded no finer than about 300 dpi.
 int PicturePixels(double mm);
 
+// A file larger than this is not read as a picture.
+inline constexpr long long kMaxPictureFileBytes = 256LL << 20;
+
 // The picture at path, scaled down (never up) so that neither side exceeds
 // max_width × max_height pixels, keeping proportions. nullptr when unusable.
 // Recently loaded pictures (and files found unusable) are kept, keyed by path,
 // file size, modification time and the maximum size, so a class's cards decode the
 // school's pictures once. A JPEG that fits is kept as its own bytes; a larger one
 // is decoded at a reduced DCT scale and encoded again; PNG and GIF become raw pixels.
-// A picture that had to be scaled is read from its card-sized copy (below) when one
-// is there and not older than it; without one, the copy is made on this first use
-// when the picture lives in an "assets" folder (the program's own copies of chosen
-// pictures: nothing is written beside a user's own files).
 std::shared_ptr<const Picture> LoadPicture(const std::string& path, int max_width, int max_height);
 
-// Where the card-sized copy of the picture at path for max_width × max_height is kept:
-// beside it, "<file name>.card-<w>x<h>.jpg" for a JPEG name, ".png" otherwise (keeping
-// transparency). The stored path keeps naming the original; the copy is only a cache.
-std::string CardCopyPath(const std::string& path, int max_width, int max_height);
+// The picture as a file of its own, to keep as a card-sized copy: its JPEG bytes, or
+// its pixels as a PNG (with transparency when it has any); "" when it cannot be encoded.
+std::string PictureFile(const Picture& picture);
 
-// Makes the card-sized copy of the picture at path ahead of its first use, written
-// whole or not at all. False when the picture is unusable or the copy could not be
-// written, which only means it is scaled at its first use. A picture that needs no
-// scaling gets no copy (an earlier one is removed).
-bool MakeCardCopy(const std::string& path, int max_width, int max_height);
+// A picture a page is going to draw: its file and its drawn size in mm.
+struct PictureUse {
+  std::string path;
+  double w = 0, h = 0;
+};
+// Decodes the pictures ahead on every core, so that drawing them finds them ready.
+// Empty paths, repeats and unusable files are fine.
+void PreloadPictures(const std::vector<PictureUse>& pictures);
 
 // How many times a picture file was decoded and scaled down (or encoded again) for
 // its drawn size since the program started: the work card-sized copies save.

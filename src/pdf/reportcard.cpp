@@ -1,3 +1,8 @@
+// The report card drawn block by block, top to bottom: heading, learner, subjects,
+// totals, attendance and aggregate, comparison, remarks, signatures, legend and
+// footer, with the measuring pass that decides between one scaled page and flowing on.
+// It runs near 600 lines because every block is one short function of a single
+// page's layout; each reads the card's layout and nothing else.
 #include "pdf/reportcard.hpp"
 
 #include <fmt/core.h>
@@ -13,6 +18,7 @@
 #include "base/utf8.hpp"
 #include "pdf/document.hpp"
 #include "pdf/layout_common.hpp"
+#include "pdf/picture.hpp"
 #include "platform/local_time.hpp"
 
 namespace ruro::pdf {

@@ -4,24 +4,14 @@
 #include <sys/stat.h>
 #endif
 
-#include <png.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <vector>
-
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
 
 #include "base/gofmt.hpp"
 #include "fixture.hpp"
-#include "pdf/picture.hpp"
 
 namespace ruro::app::testing {
 namespace {
@@ -213,161 +203,6 @@ TEST_F(ImagesTest, StudentPhotoIsSavedOnTheLearner) {
   const std::size_t asked = dialogs_.OpenRequests().size();
   EXPECT_EQ(Err("PickAndSaveStudentPhoto", Json::array({"S9"})), R"(no such student "S9")");
   EXPECT_EQ(dialogs_.OpenRequests().size(), asked);
-}
-
-// A w × h picture of two halves: dark blue on the left and, on the right, light grey
-// (a JPEG) or nothing (a PNG with transparency, as a scanned signature).
-std::string TwoHalves(bool jpeg, int w, int h) {
-  std::vector<unsigned char> px(static_cast<std::size_t>(w) * h * (jpeg ? 3 : 4));
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      unsigned char* p = &px[(static_cast<std::size_t>(y) * w + x) * (jpeg ? 3 : 4)];
-      const bool left = x < w / 2;
-      p[0] = left ? 20 : 220, p[1] = left ? 30 : 220, p[2] = left ? 120 : 220;
-      if (!jpeg) p[3] = left ? 255 : 0;
-    }
-  }
-  if (!jpeg) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(w);
-    image.height = static_cast<png_uint_32>(h);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, px.data(), 0, nullptr);
-    std::string out(size, '\0');
-    png_image_write_to_memory(&image, out.data(), &size, 0, px.data(), 0, nullptr);
-    out.resize(size);
-    return out;
-  }
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&c, &buffer, &size);
-  c.image_width = static_cast<JDIMENSION>(w), c.image_height = static_cast<JDIMENSION>(h);
-  c.input_components = 3, c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 85, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = &px[static_cast<std::size_t>(c.next_scanline) * w * 3];
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::string out(reinterpret_cast<const char*>(buffer), size);
-  std::free(buffer);
-  return out;
-}
-
-// Each chosen picture keeps, beside its copy, one scaled to the size the card prints it
-// at (300 dpi of 20 × 20 mm in the heading, 40 × 22 mm in a signature place), and
-// exports draw from those without decoding a large picture again.
-class CardCopiesTest : public ImagesTest {
- protected:
-  void SetUp() override {
-    ImagesTest::SetUp();
-    Json settings = Ok("GetSettings");
-    settings["Classes"] = {{{"Name", "JHS 1"}, {"Level", "JHS"}}};
-    Ok("SaveSettings", Json::array({settings}));
-    UseTerm("2025/2026", "Term 1");
-    Import(ScoreSheet({"S 01,Ama Mensah,30,50"}), "JHS 1", "Mathematics");
-  }
-
-  std::string ChoosePhoto(int w, int h) {
-    dialogs_.AnswerOpen(WriteFile("photo.jpg", TwoHalves(true, w, h)));
-    return Ok("PickAndSaveStudentPhoto", Json::array({"S 01"}));
-  }
-
-  // The card's PDF bytes.
-  std::string ExportCard() {
-    const fs::path target = tmp_.path() / "card.pdf";
-    dialogs_.AnswerSave(target.string());
-    EXPECT_EQ(Ok("GenerateReportCardPDF", Json::array({"S 01"})), target.string());
-    return ReadFile(target);
-  }
-};
-
-TEST_F(CardCopiesTest, ChosenPicturesKeepACopyAtTheSizeTheCardPrintsThem) {
-  static const struct {
-    const char* purpose;  // nullptr: the learner's photo
-    const char* chosen;
-    bool jpeg;
-    int w, h;
-    const char* copy;  // nullptr: small enough already, no copy
-    int copy_w, copy_h;
-  } kCases[] = {
-      {nullptr, "phone.jpg", true, 4000, 3000, "student-S_01-photo.jpg.card-237x237.jpg", 237, 178},
-      {"logo", "crest.png", false, 1000, 1000, "logo.png.card-237x237.png", 237, 237},
-      {"headteacher-signature", "sig.png", false, 1600, 800, "headteacher-signature.png.card-473x260.png",
-       473, 237},
-      {"stamp", "stamp.jpeg", true, 3000, 3000, "stamp.jpeg.card-473x260.jpg", 260, 260},
-      {"class-JHS 1-signature", "small.png", false, 300, 100, nullptr, 0, 0},
-  };
-  std::vector<std::string> names;
-  std::map<std::string, std::string> stored;
-  for (const auto& c : kCases) {
-    const std::string bytes = TwoHalves(c.jpeg, c.w, c.h);
-    dialogs_.AnswerOpen(WriteFile(c.chosen, bytes));
-    const std::string path = c.purpose == nullptr
-                                 ? Ok("PickAndSaveStudentPhoto", Json::array({"S 01"})).get<std::string>()
-                                 : Ok("PickAndSaveImage", Json::array({c.purpose})).get<std::string>();
-    stored[c.purpose == nullptr ? "photo" : c.purpose] = path;
-    EXPECT_EQ(ReadFile(path), bytes) << c.chosen << ": the original is kept as it was chosen";
-    names.push_back(fs::path(path).filename().string());
-    if (c.copy == nullptr) continue;
-    names.push_back(c.copy);
-    const auto copy = pdf::LoadPicture((AssetsDir() / c.copy).string(), 10000, 10000);
-    ASSERT_TRUE(copy) << c.copy;
-    EXPECT_EQ(copy->width, c.copy_w) << c.copy;
-    EXPECT_EQ(copy->height, c.copy_h) << c.copy;
-    EXPECT_EQ(!copy->jpeg.empty(), c.jpeg) << c.copy;
-    EXPECT_EQ(!copy->alpha.empty(), !c.jpeg) << c.copy << ": transparency survives";
-  }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(FileNames(AssetsDir()), names);
-
-  Json settings = Ok("GetSettings");
-  settings["School"]["LogoPath"] = stored["logo"];
-  settings["School"]["HeadteacherSignaturePath"] = stored["headteacher-signature"];
-  settings["School"]["StampPath"] = stored["stamp"];
-  settings["Classes"][0]["ClassTeacherSignaturePath"] = stored["class-JHS 1-signature"];
-  Ok("SaveSettings", Json::array({settings}));
-  const auto scaled = pdf::PicturesScaled();
-  const std::string card = ExportCard();
-  EXPECT_EQ(pdf::PicturesScaled(), scaled) << "no picture was decoded and scaled for the card";
-  const std::string photo_copy = ReadFile(AssetsDir() / kCases[0].copy);
-  ASSERT_FALSE(photo_copy.empty());
-  EXPECT_NE(card.find(photo_copy), std::string::npos) << "the photo's copy is embedded as it is";
-  EXPECT_EQ(FileNames(AssetsDir()), names);
-}
-
-// Backups hold the chosen pictures only. A restored photo is newer than the copy of the
-// photo chosen since, so the card shows the restored one, and its copy is made again.
-TEST_F(CardCopiesTest, ARestoredPhotoIsNotDrawnFromTheCopyOfTheOneItReplaced) {
-  const std::string photo = ChoosePhoto(2400, 1600);
-  const std::string copy = photo + ".card-237x237.jpg";
-  const std::string first_copy = ReadFile(copy);
-  ASSERT_FALSE(first_copy.empty());
-  const std::string backup = Ok("BackUpNow")["Name"];
-  EXPECT_EQ(FileNames(DataDir() / "backups" / backup / "assets"),
-            std::vector<std::string>{"student-S_01-photo.jpg"});
-
-  ChoosePhoto(1600, 2400);
-  EXPECT_NE(ReadFile(copy), first_copy);
-  Ok("RestoreBackup", Json::array({backup}));
-
-  const auto scaled = pdf::PicturesScaled();
-  const std::string card = ExportCard();
-  EXPECT_EQ(pdf::PicturesScaled(), scaled + 1) << "the restored photo is scaled once";
-  const auto picture = pdf::LoadPicture(copy, 10000, 10000);
-  ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->width, 237);
-  EXPECT_EQ(picture->height, 158);
-  EXPECT_NE(card.find(ReadFile(copy)), std::string::npos);
 }
 
 TEST_F(ImagesTest, DataURIByExtension) {

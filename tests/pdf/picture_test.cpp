@@ -1,27 +1,17 @@
 // Pictures from files to embedded images: every supported kind keeps its colours
-// and transparency, large ones shrink to the drawn size (once, through a card-sized
-// copy kept beside them), one file is embedded once per document, and unusable files
-// draw nothing.
+// and transparency, large ones shrink to the drawn size, one file is embedded once
+// per document, and unusable files draw nothing.
 #include "pdf/picture.hpp"
 
 #include <gtest/gtest.h>
-#include <png.h>
-#include <sys/stat.h>
 #include <zlib.h>
 
-// clang-format off
-#include <cstdio>
-#include <jpeglib.h>
-// clang-format on
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
-#include <thread>
 
 #include "pdf/document.hpp"
 #include "pdf_readback.hpp"
@@ -384,211 +374,6 @@ TEST_F(PictureTest, UnusableFilesDrawNothingAndAreNoError) {
   const auto rows = pdf.Images();
   ASSERT_EQ(rows.size(), 1u) << readback::Run("pdfimages -list " + pdf.file());
   EXPECT_EQ(rows[0].width, kW);
-}
-
-// The size in a JPEG's or PNG's header, and whether a PNG has transparency; {0, 0} when unreadable.
-struct HeaderSize {
-  int w = 0, h = 0;
-  bool alpha = false;
-  bool operator==(const HeaderSize&) const = default;
-};
-
-HeaderSize SizeOf(const std::string& bytes) {
-  if (bytes.starts_with("\x89PNG")) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return {};
-    HeaderSize size{static_cast<int>(image.width), static_cast<int>(image.height),
-                    (image.format & PNG_FORMAT_FLAG_ALPHA) != 0};
-    png_image_free(&image);
-    return size;
-  }
-  jpeg_decompress_struct cinfo{};
-  jpeg_error_mgr err{};
-  cinfo.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  HeaderSize size;
-  if (bytes.starts_with("\xFF\xD8") && jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK) {
-    size = {static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
-  }
-  jpeg_destroy_decompress(&cinfo);
-  return size;
-}
-
-// Moves a file's modification time by an hour, so the picture cache sees a file it has
-// not loaded while the card-sized copy keeps its place in time.
-void ShiftModified(const std::string& path, int hours) {
-  namespace fs = std::filesystem;
-  fs::last_write_time(path, fs::last_write_time(path) + std::chrono::hours(hours));
-}
-
-class CardCopyTest : public PictureTest {
- protected:
-  void SetUp() override { std::filesystem::create_directory(Asset("")); }
-  // Pictures the program chose live in an "assets" folder; only there are copies made on first use.
-  std::string Asset(const std::string& name) const { return File("assets/" + name); }
-  std::vector<std::string> Names(const std::string& dir) const {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-};
-
-// A 12-megapixel phone photo: scaled once, on first use, into a copy beside it that later
-// uses read instead, until the photo itself changes.
-TEST_F(CardCopyTest, APhotoWithoutCopyIsScaledOnFirstUseAndTheCopyKept) {
-  const std::string photo = Asset("student-S1-photo.jpg");
-  WriteJpeg(photo, testpics::JpegKind::kBaseline, 4000, 3000, kRed, kBlue, 85);
-  const std::string copy = CardCopyPath(photo, 237, 237);
-  EXPECT_EQ(copy, photo + ".card-237x237.jpg");
-
-  const auto scaled_before = PicturesScaled();
-  auto first = LoadPicture(photo, 237, 237);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(PicturesScaled(), scaled_before + 1);
-  EXPECT_EQ(SizeOf(readback::ReadBytes(copy)), (HeaderSize{237, 178}));
-  EXPECT_EQ(readback::ReadBytes(copy), first->jpeg) << "the copy holds what the page embeds";
-
-  // Another run of the program (the cache does not know the file): the copy, not the photo.
-  ShiftModified(photo, -1);
-  auto again = LoadPicture(photo, 237, 237);
-  ASSERT_TRUE(again);
-  EXPECT_NE(again, first);
-  EXPECT_EQ(PicturesScaled(), scaled_before + 1);
-  EXPECT_EQ(again->jpeg, first->jpeg);
-
-  // A new photo in the same file makes the copy stale: scaled again, and the copy remade.
-  WriteJpeg(photo, testpics::JpegKind::kBaseline, 3000, 4000, kBlue, kRed, 85);
-  ShiftModified(photo, 1);
-  auto changed = LoadPicture(photo, 237, 237);
-  ASSERT_TRUE(changed);
-  EXPECT_EQ(PicturesScaled(), scaled_before + 2);
-  EXPECT_EQ((HeaderSize{changed->width, changed->height}), (HeaderSize{178, 237}));
-  EXPECT_EQ(SizeOf(readback::ReadBytes(copy)), (HeaderSize{178, 237}));
-  EXPECT_EQ(Names(Asset("")),
-            (std::vector<std::string>{"student-S1-photo.jpg", "student-S1-photo.jpg.card-237x237.jpg"}));
-}
-
-TEST_F(CardCopyTest, CopiesAreMadeOnlyForScaledPicturesInAnAssetsFolder) {
-  const struct {
-    std::string path;
-    int w, h;  // of the picture, drawn within 237 × 237
-    bool copy;
-  } kCases[] = {
-      {Asset("logo.jpg"), 2000, 1000, true},
-      {Asset("small.jpg"), 200, 100, false},  // embedded as it is already
-      {Asset("small.png"), 200, 100, false},
-      {File("elsewhere.jpg"), 2000, 1000, false},  // beside a user's own file: nothing written
-  };
-  for (const auto& c : kCases) {
-    if (c.path.ends_with(".png")) {
-      WritePng(c.path, testpics::PngKind::kRgb, c.w, c.h, kRed, kBlue);
-    } else {
-      WriteJpeg(c.path, testpics::JpegKind::kBaseline, c.w, c.h, kRed, kBlue);
-    }
-    ASSERT_TRUE(LoadPicture(c.path, 237, 237)) << c.path;
-    EXPECT_EQ(std::filesystem::exists(CardCopyPath(c.path, 237, 237)), c.copy) << c.path;
-  }
-  EXPECT_EQ(Names(File("")), (std::vector<std::string>{"assets", "elsewhere.jpg"}));
-}
-
-// A signature's transparency survives its copy: the copy is a PNG with alpha and the
-// page still shows the paper through it.
-TEST_F(CardCopyTest, ASignatureCopyKeepsItsTransparency) {
-  const std::string sig = Asset("headteacher-signature.png");
-  WritePng(sig, testpics::PngKind::kRgba, 1600, 800, kRed, kClear);
-  ASSERT_TRUE(MakeCardCopy(sig, 473, 260));
-  const std::string copy = CardCopyPath(sig, 473, 260);
-  EXPECT_EQ(copy, sig + ".card-473x260.png");
-  EXPECT_EQ(SizeOf(readback::ReadBytes(copy)), (HeaderSize{473, 237, true}));
-
-  const auto scaled_before = PicturesScaled();
-  auto doc = NewDoc();
-  doc->SetFillColor(kBackground);
-  doc->SetXY(20, 20);
-  doc->Cell(40, 22, "", "", Move::kRight, Align::kLeft, true);
-  doc->Image(sig, 20, 20, 40, 22);
-  ReadBack pdf(BytesOf(*doc));
-  EXPECT_EQ(PicturesScaled(), scaled_before) << "drawn from the copy";
-  const auto rows = pdf.Images();
-  ASSERT_EQ(rows.size(), 2u) << readback::Run("pdfimages -list " + pdf.file());
-  EXPECT_EQ(rows[0].width, 473);
-  EXPECT_EQ(rows[1].type, "smask");
-  pdf.Render();
-  const Color bg{kBackground.r, kBackground.g, kBackground.b};
-  EXPECT_TRUE(Near(pdf.Pixel(30, 31), kRed, 40)) << Show(pdf.Pixel(30, 31));
-  EXPECT_TRUE(Near(pdf.Pixel(50, 31), bg, 40)) << Show(pdf.Pixel(50, 31));
-}
-
-TEST_F(CardCopyTest, DamagedOriginalsAndCopies) {
-  WriteJpeg(File("big.jpg"), testpics::JpegKind::kBaseline, 2000, 1000, kRed, kBlue);
-  const std::string good = readback::ReadBytes(File("big.jpg"));
-
-  // A damaged photo draws nothing, has no copy made and is no error.
-  const std::string damaged = Asset("damaged.jpg");
-  readback::WriteBytes(damaged, good.substr(0, good.size() / 2));
-  EXPECT_FALSE(MakeCardCopy(damaged, 237, 237));
-  EXPECT_FALSE(LoadPicture(damaged, 237, 237));
-  auto doc = NewDoc();
-  doc->Image(damaged, 10, 10, 20, 20);
-  EXPECT_FALSE(doc->error());
-  EXPECT_FALSE(std::filesystem::exists(CardCopyPath(damaged, 237, 237)));
-
-  // A damaged copy newer than its photo: the photo is drawn, and the copy made whole again.
-  const std::string photo = Asset("photo.jpg");
-  readback::WriteBytes(photo, good);
-  const std::string copy = CardCopyPath(photo, 237, 237);
-  readback::WriteBytes(copy, "not a picture");
-  ShiftModified(copy, 1);
-  auto picture = LoadPicture(photo, 237, 237);
-  ASSERT_TRUE(picture);
-  EXPECT_EQ(picture->width, 237);
-  EXPECT_EQ(SizeOf(readback::ReadBytes(copy)), (HeaderSize{237, 119}));
-
-  // A copy older than its photo shows an earlier picture: never used.
-  const std::string logo = Asset("logo.png");
-  WritePng(logo, testpics::PngKind::kRgb, 2000, 1000, kBlue, kBlue);
-  const std::string old_copy = CardCopyPath(logo, 237, 237);
-  WritePng(old_copy, testpics::PngKind::kRgb, 237, 119, kRed, kRed);
-  ShiftModified(old_copy, -1);
-  auto logo_picture = LoadPicture(logo, 237, 237);
-  ASSERT_TRUE(logo_picture);
-  EXPECT_EQ(logo_picture->rgb[0], kBlue.r);
-  EXPECT_EQ(logo_picture->rgb[2], kBlue.b);
-
-  // A picture that needs no scaling any more takes the earlier one's copy away.
-  WritePng(logo, testpics::PngKind::kRgb, 100, 50, kBlue, kBlue);
-  ShiftModified(logo, 2);
-  EXPECT_TRUE(MakeCardCopy(logo, 237, 237));
-  EXPECT_FALSE(std::filesystem::exists(old_copy));
-}
-
-// Exports decode a class's pictures on every core: threads making the same copy at once
-// leave it whole, as one of them wrote it, and no temporary file behind.
-TEST_F(CardCopyTest, ThreadsMakingTheSameCopyLeaveItWhole) {
-  const std::string photo = Asset("student-S2-photo.jpg");
-  WriteJpeg(photo, testpics::JpegKind::kProgressive, 1200, 1600, kRed, kBlue, 85);
-  std::vector<std::shared_ptr<const Picture>> loaded(8);
-  {
-    std::vector<std::jthread> threads;
-    for (std::size_t i = 0; i < loaded.size(); ++i) {
-      threads.emplace_back([&, i] {
-        if (i % 2 == 0) MakeCardCopy(photo, 237, 237);
-        loaded[i] = LoadPicture(photo, 237, 237);
-      });
-    }
-  }
-  const std::string copy = readback::ReadBytes(CardCopyPath(photo, 237, 237));
-  for (const auto& picture : loaded) {
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->jpeg, copy);
-  }
-  EXPECT_EQ(SizeOf(copy), (HeaderSize{loaded[0]->width, loaded[0]->height}));
-  EXPECT_EQ(Names(Asset("")),
-            (std::vector<std::string>{"student-S2-photo.jpg", "student-S2-photo.jpg.card-237x237.jpg"}));
 }
 
 }  // namespace
