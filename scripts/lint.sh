@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The code's habits: C++ formatted as .clang-format says, the page and its tests
-# clean under ESLint, the page's imports in layers without a circle, and
-# clang-tidy's checks of .clang-tidy clean on src/.
+# clean under ESLint, the page's imports in layers without a circle, minizip's and
+# libharu's private headers each in its one module, and clang-tidy's checks of
+# .clang-tidy clean on src/.
 # Prints what is wrong and exits non-zero when anything is.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -25,6 +26,20 @@ if ! node scripts/check_page_imports.mjs; then
   echo "lint: the page's imports above break its layers"
   failed=1
 fi
+
+# A library's own headers stay in the one module that wraps it: minizip in
+# src/archive, libharu's private headers (all but hpdf.h) in the pdf file that embeds
+# pictures and fonts. The tests may still build archives by hand.
+only_in() { # header pattern, the files allowed to include it
+  local found
+  found=$(git grep -lE "^#include <($1)" -- src bench | grep -vxE "$2")
+  if [ -n "$found" ]; then
+    echo "lint: <$1> is included outside $2:" $found
+    failed=1
+  fi
+}
+only_in 'minizip/' 'src/archive/[a-z_]+\.cpp'
+only_in 'hpdf_[a-z_]+\.h' 'src/pdf/embed\.cpp'
 
 # clang-tidy reads the compile commands of a configure-only tree. clang 16 hides
 # libstdc++ 12's <expected> behind an old __cpp_concepts, so it is told the true

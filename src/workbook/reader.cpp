@@ -1,3 +1,8 @@
+// Reading a teacher's .xlsx into the importers' text: the archive's parts, the
+// workbook's sheets and relationships, shared strings and cells, each XML part parsed
+// with expat under one budget for the whole workbook. It runs past 500 lines because
+// every step guards against a hostile file (sizes, entity expansion, encrypted or
+// old-format workbooks) with a message a teacher can act on.
 #include <expat.h>
 #include <fmt/core.h>
 

@@ -2,7 +2,9 @@
 // view showing the embedded page from a virtual host (no network port). Page
 // calls arrive as web messages, run on worker threads, and are answered on the
 // window's thread; file dialogs run on the window's thread while the calling
-// worker waits. Where the web view cannot start, the user is offered browser mode.
+// worker waits. Where the web view cannot start, the user is offered browser mode. It runs
+// past 500 lines while the Windows window still holds the start-up and shutdown
+// steps the GTK window writes out too.
 #include <windows.h>
 // After windows.h:
 #include <fmt/format.h>
