@@ -14,7 +14,7 @@ import { noTermPanel } from '../no_term.js';
 import { subtabRow } from '../options.js';
 import { IMPORT_SECTIONS, dispositionOf } from '../roster.js';
 import { normalizeSettings } from '../settings_record.js';
-import { attachSubtabs, errorText, failStatus } from '../status.js';
+import { attachSubtabs, errorText, failStatus, importFailedStatus } from '../status.js';
 import { UNSAVED_CHANGES, confirmLeave, watchUnsaved } from '../unsaved.js';
 import { downloadStatus } from '../workbook.js';
 import { AttendancePanel } from './import/attendance_panel.js';
@@ -90,6 +90,24 @@ export class ImportRosterView {
     Object.assign(this, { roster, classSummary: summary });
     this.dispositions.take(saved);
     return true;
+  }
+
+  /**
+   * Imports a sheet panel's file: work() stores it and answers the status line; the
+   * file is dropped once stored, then refresh(ok) re-reads what the import changed.
+   */
+  async commitSheet(panel, work, refresh = (ok) => ok && this.refreshAfterCommit()) {
+    const done = await runBusy(panel, 'committing', {
+      start: () => this.render(),
+      work,
+      fail: importFailedStatus,
+      show: (status, ok) => {
+        this.status = status;
+        if (ok) panel.file.drop();
+      },
+      refresh,
+    });
+    if (done) this.render();
   }
 
   // After a commit the data is stored; a failed re-read is reported without hiding that.

@@ -3,10 +3,9 @@
 // a learner the service does not know yet can be added from here.
 
 import { CommitAttendanceImport, PreviewAttendanceImport } from '../../bridge.js';
-import { runBusy } from '../../busy.js';
 import { escapeHtml } from '../../html.js';
 import { rowErrorNote } from '../../roster.js';
-import { errorText, importFailedStatus, okStatus, statusLine } from '../../status.js';
+import { errorText, okStatus, statusLine } from '../../status.js';
 import { CHOOSE_FIRST, section } from './controls.js';
 import { SheetFile } from './sheet_file.js';
 
@@ -53,17 +52,9 @@ export class AttendancePanel {
     const view = this.view;
     if (this.csvText === null) return;
     const text = this.csvText;
-    const done = await runBusy(this, 'committing', {
-      start: () => view.render(),
-      work: async () => okStatus(`Imported attendance for ${await CommitAttendanceImport(text)} student(s).`),
-      fail: importFailedStatus,
-      show: (status, ok) => {
-        view.status = status;
-        if (ok) this.file.drop();
-      },
-      refresh: (ok) => ok && view.refreshAfterCommit(),
-    });
-    if (done) view.render();
+    await view.commitSheet(this, async () =>
+      okStatus(`Imported attendance for ${await CommitAttendanceImport(text)} student(s).`),
+    );
   }
 
   markup() {

@@ -2,7 +2,6 @@
 // is enrolled before any marks exist: a CSV or Excel list of its learners is
 // previewed for the roster's class, then imported.
 
-import { runBusy } from '../../busy.js';
 import { escapeHtml } from '../../html.js';
 import {
   CLASS_LIST_ACCEPT,
@@ -14,7 +13,7 @@ import {
   previewClassList,
   readClassListFile,
 } from '../../learners.js';
-import { importFailedStatus, okStatus, statusLine } from '../../status.js';
+import { okStatus, statusLine } from '../../status.js';
 import { DOWNLOADS } from '../../workbook.js';
 import { classSelect, downloadButtons, section } from './controls.js';
 import { SheetFile } from './sheet_file.js';
@@ -66,17 +65,9 @@ export class ClassListPanel {
     const source = this.sheet;
     if (source === null || !classListCommittable(this.preview)) return;
     const className = view.selectedClass;
-    const done = await runBusy(this, 'committing', {
-      start: () => view.render(),
-      work: async () => okStatus(classListCommitText(await commitClassList(source, className), className)),
-      fail: importFailedStatus,
-      show: (status, ok) => {
-        view.status = status;
-        if (ok) this.file.drop();
-      },
-      refresh: (ok) => ok && view.refreshAfterCommit(),
-    });
-    if (done) view.render();
+    await view.commitSheet(this, async () =>
+      okStatus(classListCommitText(await commitClassList(source, className), className)),
+    );
   }
 
   markup() {

@@ -3,12 +3,11 @@
 // imported, already-filed scores skipped or overwritten; the term's imports are
 // listed beneath.
 
-import { runBusy } from '../../busy.js';
 import { SCORE_FILE_ACCEPT } from '../../files.js';
 import { escapeHtml, textOrDash } from '../../html.js';
 import { optionList } from '../../options.js';
 import { classSubjects, localDateTime, rowErrorNote } from '../../roster.js';
-import { importFailedStatus, okStatus, statusLine } from '../../status.js';
+import { okStatus, statusLine } from '../../status.js';
 import {
   DOWNLOADS,
   WHOLE_WORKBOOK,
@@ -96,9 +95,9 @@ export class ScoresPanel {
     if (this.wholePreview && !this.wholePreview.Committable) return;
     const className = this.importClass;
     const overwrite = preview.ConflictCount > 0 && this.overwrite;
-    const done = await runBusy(this, 'committing', {
-      start: () => view.render(),
-      work: async () => {
+    await view.commitSheet(
+      this,
+      async () => {
         const outcome = await commitScoreFile(source, className, this.subject, this.importedBy.trim(), overwrite);
         return okStatus(
           isWholeWorkbook(source)
@@ -106,14 +105,8 @@ export class ScoresPanel {
             : `Imported: ${outcome?.Inserted ?? 0} saved, ${outcome?.Skipped ?? 0} skipped.`,
         );
       },
-      fail: importFailedStatus,
-      show: (status, ok) => {
-        view.status = status;
-        if (ok) this.file.drop();
-      },
-      refresh: (ok) => ok && view.showImportedClass(className),
-    });
-    if (done) view.render();
+      (ok) => ok && view.showImportedClass(className),
+    );
   }
 
   markup() {
