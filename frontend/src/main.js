@@ -20,8 +20,10 @@ async function start() {
   const context = new SchoolContext();
   let setupComplete = true;
   let startupError = '';
+  let contextRead = false;
   try {
     await context.load();
+    contextRead = true;
     setupComplete = onboardingChecklist(context.settings, context.term).complete;
   } catch (err) {
     // The shell still starts, with its default values; the first view reports what fails for it.
@@ -29,8 +31,8 @@ async function start() {
   }
   const first = drawShell(document.getElementById('app'), { withGetStarted: !setupComplete, context });
   // After a restore the page starts where it was asked for, to say how it went.
-  if (globalThis.sessionStorage?.getItem(RESTORED_KEY)) await showView('settings', 'backups');
-  else await showView(first);
+  if (globalThis.sessionStorage?.getItem(RESTORED_KEY)) await showView('settings', 'backups', { contextRead });
+  else await showView(first, undefined, { contextRead });
   await afterPaint();
   notifyReady(startupError);
 }

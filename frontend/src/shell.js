@@ -8,11 +8,6 @@ import { escapeHtml } from './html.js';
 import { sidebarValues } from './settings_record.js';
 import { errorText } from './status.js';
 import { confirmLeave } from './unsaved.js';
-import { AnalysisView } from './views/analysis.js';
-import { GetStartedView } from './views/getstarted.js';
-import { ImportRosterView } from './views/import.js';
-import { ReportCardView } from './views/reportcard.js';
-import { SettingsView } from './views/settings.js';
 
 /** View keys and their titles, in navigation order. */
 export const VIEW_TITLES = {
@@ -23,14 +18,14 @@ export const VIEW_TITLES = {
   settings: 'Settings',
 };
 
-// One factory per view key; each gets a fresh element of its own to draw into and
-// what it needs: the school context, a way to show another view, the section to open.
+// One loader per view key, giving the view's class. A view's modules are fetched the
+// first time it is shown, so the start fetches only the first view's.
 const VIEWS = {
-  getstarted: (root, needs) => new GetStartedView(root, needs),
-  import: (root, needs) => new ImportRosterView(root, needs),
-  reportcard: (root, needs) => new ReportCardView(root, needs),
-  analysis: (root, needs) => new AnalysisView(root, needs),
-  settings: (root, needs) => new SettingsView(root, needs),
+  getstarted: async () => (await import('./views/getstarted.js')).GetStartedView,
+  import: async () => (await import('./views/import.js')).ImportRosterView,
+  reportcard: async () => (await import('./views/reportcard.js')).ReportCardView,
+  analysis: async () => (await import('./views/analysis.js')).AnalysisView,
+  settings: async () => (await import('./views/settings.js')).SettingsView,
 };
 
 const shell = {
@@ -98,9 +93,10 @@ function updateSidebar(context) {
  * Shows the view of this key (an unknown key shows Import & Roster), opening
  * Settings at section when one is given. Unsaved edits in the view shown now are
  * dropped only when the user agrees; staying leaves everything as it is. Settles,
- * never rejects, once the view's mount() has settled.
+ * never rejects, once the view's mount() has settled. contextRead: the context
+ * was read just now (at start-up), so the view need not read it again.
  */
-export async function showView(key, section) {
+export async function showView(key, section, { contextRead = false } = {}) {
   if (!(await confirmLeave('open another view'))) return;
   const viewKey = Object.hasOwn(VIEWS, key) ? key : 'import';
   for (const item of shell.nav.querySelectorAll('.nav-item')) {
@@ -119,14 +115,18 @@ export async function showView(key, section) {
   root.dataset.view = viewKey;
   // A view that holds more than its markup (the Analysis view's charts) lets it go as it is left.
   shell.view?.leave?.();
+  shell.view = null;
   shell.content.replaceChildren(root);
   shell.viewRoot = root;
 
   try {
-    const view = VIEWS[viewKey](root, { context: shell.context, showView, section });
-    shell.view = view;
     // Each view starts from the school as it is now.
-    await shell.context.load();
+    const [View] = await Promise.all([VIEWS[viewKey](), contextRead || shell.context.load()]);
+    if (shell.viewRoot !== root) return; // another view was asked for meanwhile
+    // Each view gets a fresh element of its own to draw into and what it needs: the
+    // school context, a way to show another view, the section to open.
+    const view = new View(root, { context: shell.context, showView, section });
+    shell.view = view;
     await view.mount();
   } catch (err) {
     console.error('radaruv Ruro: could not load the view', viewKey, err);
