@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The code's habits: C++ formatted as .clang-format says, the page and its tests
 # clean under ESLint, the page's imports in layers without a circle, minizip's and
-# libharu's private headers each in its one module, and clang-tidy's checks of
-# .clang-tidy clean on src/.
+# libharu's private headers each in its one module, each folder of src using only
+# the folders below it, and clang-tidy's checks of .clang-tidy clean on src/.
 # Prints what is wrong and exits non-zero when anything is.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -40,6 +40,44 @@ only_in() { # header pattern, the files allowed to include it
 }
 only_in 'minizip/' 'src/archive/[a-z_]+\.cpp'
 only_in 'hpdf_[a-z_]+\.h' 'src/pdf/embed\.cpp'
+
+# Calls only go down: each folder of src includes its own headers, the error library's
+# and those of the folders its entry names (the README's Layout table says the same).
+declare -A may_use=(
+  [shell]="app platform base"
+  [app]="analysis archive base importer models pdf platform promotion store summary workbook"
+  [pdf]="analysis models base platform"
+  [store]="models base platform"
+  [workbook]="importer archive base platform"
+  [importer]="base"
+  [analysis]="summary grading models base"
+  [summary]="grading models"
+  [grading]="models"
+  [promotion]=""
+  [models]="base"
+  [archive]="base platform"
+  [base]="platform"
+  [platform]=""
+  [error]=""
+)
+for dir in src/*/; do
+  folder=$(basename "$dir")
+  if [ -z "${may_use[$folder]+set}" ]; then
+    echo "lint: src/$folder has no entry in the folders' table of scripts/lint.sh"
+    failed=1
+    continue
+  fi
+  for used in $(git grep -hoE '^#include "[a-z_]+/' -- "$dir" | sed -E 's/.*"([a-z_]+)\//\1/' | sort -u); do
+    case " $folder error ${may_use[$folder]} " in
+      *" $used "*) ;;
+      *)
+        echo "lint: src/$folder includes src/$used, which it may not use:" \
+          $(git grep -lE "^#include \"$used/" -- "$dir")
+        failed=1
+        ;;
+    esac
+  done
+done
 
 # clang-tidy reads the compile commands of a configure-only tree. clang 16 hides
 # libstdc++ 12's <expected> behind an old __cpp_concepts, so it is told the true

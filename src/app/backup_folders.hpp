@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/backup_names.hpp"
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::app {
 

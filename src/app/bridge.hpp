@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.hpp"
 #include "base/gofmt.hpp"
+#include "error/error.hpp"
 #include "models/json.hpp"
 
 namespace ruro::app {

@@ -3,7 +3,7 @@
 // named here, not included, so no header of ours brings minizip in.
 #pragma once
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 struct zlib_filefunc64_def_s;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 #include "platform/files.hpp"
 
 namespace ruro {

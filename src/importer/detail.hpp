@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 #include "importer/csv_reader.hpp"
 #include "importer/importer.hpp"
 #include "importer/text.hpp"

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::importer {
 

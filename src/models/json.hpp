@@ -27,9 +27,9 @@
 #include <utility>
 #include <vector>
 
-#include "base/error.hpp"
 #include "base/gofmt.hpp"
 #include "base/time_text.hpp"
+#include "error/error.hpp"
 #include "models/models.hpp"
 
 namespace ruro::models {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "analysis/analysis.hpp"
-#include "base/error.hpp"
+#include "error/error.hpp"
 #include "models/models.hpp"
 
 namespace ruro::pdf {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 #include "models/models.hpp"
 
 namespace ruro::pdf {

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::platform {
 

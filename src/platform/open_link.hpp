@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::platform {
 

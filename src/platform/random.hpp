@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::platform {
 

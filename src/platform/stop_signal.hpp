@@ -2,7 +2,7 @@
 // (SIGINT and SIGTERM; the console's control events on Windows).
 #pragma once
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::platform {
 

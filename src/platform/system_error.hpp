@@ -2,7 +2,7 @@
 // same on both systems and wherever it is reported.
 #pragma once
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::platform {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::shell {
 

@@ -17,7 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 #include "models/models.hpp"
 
 struct sqlite3;

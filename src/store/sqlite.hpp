@@ -14,8 +14,8 @@
 #include <variant>
 #include <vector>
 
-#include "base/error.hpp"
 #include "base/time_text.hpp"
+#include "error/error.hpp"
 
 namespace ruro::store::detail {
 

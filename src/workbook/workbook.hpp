@@ -13,7 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::workbook {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/dialogs.hpp"
-#include "base/error.hpp"
+#include "error/error.hpp"
 
 namespace ruro::shell {
 
