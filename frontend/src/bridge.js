@@ -265,6 +265,7 @@ export const GenerateAllClassesZip = () => call('GenerateAllClassesZip', []);
 export const GetClassAnalysis = (className) => call('GetClassAnalysis', [className]);
 export const GetSchoolAnalysis = () => call('GetSchoolAnalysis', []);
 export const GenerateClassAnalysisPDF = (className) => call('GenerateClassAnalysisPDF', [className]);
+export const GenerateSchoolAnalysisPDF = () => call('GenerateSchoolAnalysisPDF', []);
 
 // Promotion.
 export const PreviewPromotion = (mappings, sourceTermKey) => call('PreviewPromotion', [mappings, sourceTermKey]);

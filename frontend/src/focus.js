@@ -99,6 +99,22 @@ function restore(root, key, selection) {
 }
 
 /**
+ * Remembers the control under root that has focus now. The function returned puts
+ * focus back on it, found again after any redraws, when focus has since fallen to
+ * the page itself (a button disabled while its call ran loses it so).
+ */
+export function focusReturner(root) {
+  const doc = root.ownerDocument;
+  const active = doc?.activeElement;
+  if (!active || active === doc.body || !root.contains(active)) return () => {};
+  const key = controlKey(root, active);
+  return () => {
+    if (doc.activeElement && doc.activeElement !== doc.body) return;
+    findControl(root, key)?.focus();
+  };
+}
+
+/**
  * Runs draw(), which rewrites root's markup, then puts focus back on the same
  * control in the new markup when focus was inside root before. An async draw is
  * awaited first. Returns what draw returns.

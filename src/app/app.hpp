@@ -138,6 +138,7 @@ class App {
   Result<std::string> GenerateClassReportCardsZip(std::string class_name);
   Result<std::string> GenerateOrderOfMeritPDF(std::string class_name);
   Result<std::string> GenerateClassAnalysisPDF(std::string class_name);
+  Result<std::string> GenerateSchoolAnalysisPDF();
   // Every class of the settings with marks this term as its class PDF, in one ZIP.
   Result<std::string> GenerateAllClassesZip();
 

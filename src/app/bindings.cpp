@@ -40,6 +40,7 @@ void BindOperations(Bridge& bridge, App& app) {
   bridge.Bind("GenerateClassReportCardsZip", app, &App::GenerateClassReportCardsZip);
   bridge.Bind("GenerateOrderOfMeritPDF", app, &App::GenerateOrderOfMeritPDF);
   bridge.Bind("GenerateClassAnalysisPDF", app, &App::GenerateClassAnalysisPDF);
+  bridge.Bind("GenerateSchoolAnalysisPDF", app, &App::GenerateSchoolAnalysisPDF);
   bridge.Bind("GenerateAllClassesZip", app, &App::GenerateAllClassesZip);
   bridge.Bind("PreviewPromotion", app, &App::PreviewPromotion);
   bridge.Bind("CommitPromotion", app, &App::CommitPromotion);

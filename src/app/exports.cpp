@@ -17,6 +17,7 @@
 #include "pdf/join.hpp"
 #include "pdf/orderofmerit.hpp"
 #include "pdf/reportcard.hpp"
+#include "pdf/school_analysis.hpp"
 #include "platform/files.hpp"
 #include "summary/remarks.hpp"
 
@@ -73,6 +74,10 @@ Result<std::string> RenderClassCards(const App::ClassResults& results, const std
 
 Error NoClassScores(const std::string& class_name, const models::Term& term) {
   return Error(fmt::format("no scores recorded for {} in {} yet", class_name, term.Key));
+}
+
+Error NoSchoolScores(const models::Term& term) {
+  return Error(fmt::format("no scores recorded for any class in {} yet", term.Key));
 }
 
 struct ZipEntry {
@@ -186,7 +191,7 @@ Result<std::string> App::GenerateAllClassesZip() {
     if (!results->summaries.empty()) classes.emplace_back(c.Name, std::move(*results));
   }
   if (classes.empty()) {
-    return Fail(Error(fmt::format("no scores recorded for any class in {} yet", term->Key)));
+    return Fail(NoSchoolScores(*term));
   }
 
   const std::string name =
@@ -238,6 +243,22 @@ Result<std::string> App::GenerateClassAnalysisPDF(std::string class_name) {
   const models::Term& t = analysis->Term;
   const std::string name =
       sanitizeFilename(fmt::format("Analysis - {} - {} {}.pdf", class_name, t.AcademicYear, t.Label));
+  return saveDocument({"Save Analysis", name, {kPdfFilter}}, *bytes, "save analysis");
+}
+
+Result<std::string> App::GenerateSchoolAnalysisPDF() {
+  auto analysis = GetSchoolAnalysis();
+  if (!analysis) return Fail(analysis.error());
+  const models::Term& t = analysis->Term;
+  if (analysis->Learners == 0) return Fail(NoSchoolScores(t));
+  auto settings = GetSettings();
+  if (!settings) return Fail(settings.error());
+
+  auto bytes = pdf::RenderSchoolAnalysis(settings->School, *analysis);
+  if (!bytes) return Fail(bytes.error());
+
+  const std::string name =
+      sanitizeFilename(fmt::format("Analysis - Whole school - {} {}.pdf", t.AcademicYear, t.Label));
   return saveDocument({"Save Analysis", name, {kPdfFilter}}, *bytes, "save analysis");
 }
 

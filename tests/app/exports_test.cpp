@@ -121,6 +121,11 @@ TEST_F(ExportsTest, EachExportAsksItsDialogAndWritesItsDocument) {
        "Save Analysis",
        "Analysis - JHS 1A - 20252026 Term 1.pdf",
        {"PDF Files (*.pdf)", "*.pdf"}},
+      {"GenerateSchoolAnalysisPDF",
+       nullptr,
+       "Save Analysis",
+       "Analysis - Whole school - 20252026 Term 1.pdf",
+       {"PDF Files (*.pdf)", "*.pdf"}},
       {"GenerateAllClassesZip",
        nullptr,
        "Save All Classes",
@@ -157,6 +162,10 @@ TEST_F(ExportsTest, EachExportAsksItsDialogAndWritesItsDocument) {
   const fs::path analysis = Out() / cases[4].default_name;
   EXPECT_NE(PdfInfo(analysis).find("841.89 x 595.276"), std::string::npos) << "landscape A4";
   EXPECT_NE(PdfText(analysis).find("RESULTS ANALYSIS"), std::string::npos);
+
+  const fs::path school = Out() / cases[5].default_name;
+  EXPECT_NE(PdfInfo(school).find("841.89 x 595.276"), std::string::npos) << "landscape A4";
+  EXPECT_NE(PdfText(school).find("Whole school - 2025/2026 Term 1"), std::string::npos);
 }
 
 TEST_F(ExportsTest, AnalysisPrintsTheClassAveragesTheCardsPrint) {
@@ -344,11 +353,20 @@ TEST_F(ExportsTest, AllClassesZipIsRefusedWithoutAClassWithMarks) {
   EXPECT_TRUE(FileNames(Out()).empty());
 }
 
+TEST_F(ExportsTest, SchoolAnalysisIsRefusedInATermWithoutMarks) {
+  Ok("CreateTerm", Json::array({{{"AcademicYear", "2025/2026"}, {"Label", "Term 2"}}}));
+  Ok("SetCurrentTerm", Json::array({"2025/2026 Term 2"}));
+  EXPECT_EQ(Err("GenerateSchoolAnalysisPDF", Json::array()),
+            "no scores recorded for any class in 2025/2026 Term 2 yet");
+  EXPECT_EQ(dialogs_.SaveRequestCount(), 0u);
+}
+
 TEST_F(ExportsTest, CancelWritesNothing) {
   static const std::pair<const char*, const char*> kCalls[] = {
       {"GenerateReportCardPDF", "S1"},           {"GenerateClassReportCardsPDF", "JHS 1A"},
       {"GenerateClassReportCardsZip", "JHS 1A"}, {"GenerateOrderOfMeritPDF", "JHS 1A"},
-      {"GenerateClassAnalysisPDF", "JHS 1A"},    {"GenerateAllClassesZip", nullptr},
+      {"GenerateClassAnalysisPDF", "JHS 1A"},    {"GenerateSchoolAnalysisPDF", nullptr},
+      {"GenerateAllClassesZip", nullptr},
   };
   for (const auto& [op, arg] : kCalls) {
     dialogs_.AnswerSave(std::string());
@@ -392,6 +410,7 @@ TEST_F(ExportsTest, FailedWriteLeavesTheTargetAsItWas) {
       {"GenerateClassReportCardsZip", "JHS 1A", "finalize zip: "},
       {"GenerateOrderOfMeritPDF", "JHS 1A", "save order of merit: "},
       {"GenerateClassAnalysisPDF", "JHS 1A", "save analysis: "},
+      {"GenerateSchoolAnalysisPDF", nullptr, "save analysis: "},
       {"GenerateAllClassesZip", nullptr, "finalize zip: "},
   };
   for (const auto& c : cases) {

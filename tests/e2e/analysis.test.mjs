@@ -193,17 +193,17 @@ describe('the Analysis view in browser mode', () => {
         assert.ok(saved, text);
         assert.equal(path.dirname(saved), path.join(server.dataDir, 'exports'));
         assert.equal(await page.locator('#an-download').textContent(), 'Download Analysis (PDF)');
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'an-download', 'the keyboard goes on from the button');
         assert.deepEqual(await chartState(page), { held: 6, drawn: 6, canvases: 6 }, 'a redraw lets the old charts go');
         const pdf = execFileSync('pdftotext', ['-layout', saved, '-'], { encoding: 'utf8' });
         assert.match(pdf, /JHS 2B/);
         assert.ok(pdf.includes(`${analysis.Average}`), `the class average ${analysis.Average} is in the PDF`);
         await page.unroute('**/api/call/GenerateClassAnalysisPDF');
 
-        // The whole school: every class and both terms; nothing to download.
+        // The whole school: every class and both terms, with a document of its own.
         await page.selectOption('#an-class', '');
         await page.locator('.an-summary h2', { hasText: `Whole school · ${KEY_B}` }).waitFor();
-        assert.equal(await page.locator('#an-download').count(), 0);
-        assert.equal(await status.count(), 0);
+        assert.equal(await status.textContent(), '', 'the saved class document is not reported for the school');
         assert.equal(await page.locator('.an-picker .level-pill').count(), 0);
         assert.deepEqual(await cardTitles(page), [
           'Class averages',
@@ -241,6 +241,15 @@ describe('the Analysis view in browser mode', () => {
         );
         assert.equal(terms[2][2], `${school.Average}`);
         await expectAccessible(page, 'the analysis of the whole school');
+        await page.click('#an-download');
+        await status.filter({ hasText: 'Saved to ' }).waitFor();
+        const schoolSaved = hostPath(await status.textContent()).match(/^Saved to (.+); your browser/)?.[1];
+        assert.match(path.basename(schoolSaved ?? ''), new RegExp(`^Analysis - Whole school - .+\\.pdf$`));
+        const schoolPdf = execFileSync('pdftotext', ['-layout', schoolSaved, '-'], { encoding: 'utf8' });
+        for (const shown of ['Whole school', 'JHS 2B', 'Basic 4', 'JHS 1A', 'School average term by term']) {
+          assert.ok(schoolPdf.includes(shown), `${shown} in the school's analysis`);
+        }
+        assert.equal(await page.evaluate(() => document.activeElement?.id), 'an-download');
         await screenshot(page, 'analysis-school');
         await page.locator('.an-card').nth(3).evaluate((el) => el.scrollIntoView());
         await screenshot(page, 'analysis-school-terms');

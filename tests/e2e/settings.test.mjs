@@ -99,6 +99,8 @@ describe('the Settings view in browser mode', () => {
         const row = (i) => `.class-row[data-class-row="${i}"]`;
         assert.equal(await page.inputValue(`${row(0)} .class-level`), 'JHS', 'a new class is JHS');
         assert.equal(await page.getAttribute(`${row(0)} .class-name`, 'placeholder'), 'Class name, e.g. JHS 2A');
+        assert.deepEqual(await page.locator(`${row(0)} label`).allTextContents(), ['Class name', 'Level', 'Class teacher']);
+        assert.ok(await page.locator(`${row(0)} label[for="class-0-ClassTeacherName"]`).isVisible(), 'each field is labelled on screen');
         await page.fill(`${row(0)} .class-name`, 'JHS 2B');
         await page.fill(`${row(0)} .class-teacher`, 'Mr. Emmanuel K. Tetteh');
         await page.fill(`${row(1)} .class-name`, 'Basic 4');
@@ -192,11 +194,13 @@ describe('the Settings view in browser mode', () => {
         // Terms: a blank year is refused without a call; then two terms, the first made current.
         await openAndCheck(page, 'terms');
         assert.equal(await page.locator('.term-list .hint').textContent(), 'No terms yet. Create the first one below.');
+        assert.ok(!(await page.locator('.save-bar').isVisible()), '"Save Settings" stands only with what it saves');
         await page.fill('#new-term-AcademicYear', '   ');
         await page.fill('#new-term-Label', 'Term 1');
         await page.click('[data-action="create-term"]');
-        assert.equal(await statusText(page), 'Academic year and term label are required to create a term.');
-        assert.ok(await page.locator('.save-bar .status-message.error').isVisible());
+        const termStatus = page.locator('.terms-status .status-message');
+        assert.equal(await termStatus.textContent(), 'Academic year and term label are required to create a term.');
+        assert.ok(await page.locator('.terms-status .status-message.error').isVisible());
         assert.equal(await page.inputValue('#new-term-Label'), 'Term 1', 'the fields keep their text');
         assert.equal(((await server.call('ListTerms')) ?? []).length, 0);
 
@@ -213,7 +217,7 @@ describe('the Settings view in browser mode', () => {
           await page.fill('#new-term-VacationDate', vacation);
           await page.fill('#new-term-ReopeningDate', reopening);
           await page.click('[data-action="create-term"]');
-          await page.locator('.save-bar .status-message', { hasText: `Term "2025-2026 ${label}" created.` }).waitFor();
+          await termStatus.filter({ hasText: `Term "2025-2026 ${label}" created.` }).waitFor();
           assert.equal(await page.inputValue('#new-term-Label'), '', 'the fields come back empty');
         }
         const terms = await server.call('ListTerms');
@@ -231,7 +235,7 @@ describe('the Settings view in browser mode', () => {
         ]);
         assert.equal(await page.locator('.term-row .badge').count(), 0);
         await termRows.nth(0).locator('[data-make-current]').click();
-        await page.locator('.save-bar .status-message', { hasText: '"2025-2026 Term 1" is now the current term.' }).waitFor();
+        await termStatus.filter({ hasText: '"2025-2026 Term 1" is now the current term.' }).waitFor();
         assert.equal(await termRows.nth(0).locator('.badge').textContent(), 'Current');
         assert.equal(await termRows.nth(1).locator('[data-make-current]').textContent(), 'Make current');
         assert.equal(await page.locator('#sidebar-term-chip').textContent(), '2025-2026 Term 1');
@@ -240,12 +244,15 @@ describe('the Settings view in browser mode', () => {
 
         await openTab(page, 'grading');
         assert.equal(await page.inputValue('#promotion-min-average'), '45', 'the unsaved edit is still there');
+        assert.ok(await page.locator('.save-bar').isVisible());
+        assert.equal(await statusText(page), '', "the terms' outcome stays in their section");
         await openAndCheck(page, 'promotion');
         assert.equal(await page.inputValue('#promotion-source'), '2025-2026 Term 1', 'the current term is the source');
         await openAndCheck(page, 'backups');
         await screenshot(page, 'settings-promotion-empty');
 
         // Saved, the edit leaves nothing unsaved behind.
+        await openTab(page, 'grading');
         assert.ok(await unsavedShown(page));
         await page.click('[data-action="save"]');
         await page.locator('.save-bar .status-message', { hasText: 'Settings saved.' }).waitFor();
@@ -332,7 +339,7 @@ describe('the Settings view in browser mode', () => {
         await page.fill('#new-term-AcademicYear', '2025-2026');
         await page.fill('#new-term-Label', 'Term 1');
         await page.click('[data-action="create-term"]');
-        assert.equal(await statusText(page), 'Term 1 of 2025-2026 is already on file; choose it in the list instead.');
+        assert.equal(await page.locator('.terms-status .status-message').textContent(), 'Term 1 of 2025-2026 is already on file; choose it in the list instead.');
         assert.deepEqual(saves, []);
         const labelNote = page.locator('#term-label-note');
         assert.ok(!(await labelNote.isVisible()), 'no warning for "Term 1"');
@@ -345,7 +352,7 @@ describe('the Settings view in browser mode', () => {
         assert.ok(!(await labelNote.isVisible()), 'no warning for "Term 3"');
         await page.fill('#new-term-Label', 'Third Term');
         await page.click('[data-action="create-term"]');
-        await page.locator('.save-bar .status-message', { hasText: 'Term "2025-2026 Third Term" created.' }).waitFor();
+        await page.locator('.terms-status .status-message', { hasText: 'Term "2025-2026 Third Term" created.' }).waitFor();
         assert.ok(!(await labelNote.isVisible()), 'the warning goes with the typed label');
 
         // Leaving with an unsaved edit asks; "Stay" keeps it, "Leave without saving" leaves.
@@ -545,7 +552,8 @@ describe('the Settings view in browser mode', () => {
         await fail('SetCurrentTerm', 'no such term "2025-2026 Term 1"');
         await openTab(page, 'terms');
         await page.click('[data-make-current]');
-        await line.filter({ hasText: 'Could not switch term: no such term "2025-2026 Term 1"' }).waitFor();
+        const termLine = page.locator('.terms-status .status-message.error');
+        await termLine.filter({ hasText: 'Could not switch term: no such term "2025-2026 Term 1"' }).waitFor();
         assert.equal(await page.locator('#sidebar-term-chip').textContent(), 'No current term set');
 
         // A term the page does not know of (made meanwhile, say) is refused by the service.
@@ -553,7 +561,7 @@ describe('the Settings view in browser mode', () => {
         await page.fill('#new-term-AcademicYear', '2025-2026');
         await page.fill('#new-term-Label', 'Term 2');
         await page.click('[data-action="create-term"]');
-        await line.filter({ hasText: 'Could not create term: create term "2025-2026 Term 2": UNIQUE constraint failed' }).waitFor();
+        await termLine.filter({ hasText: 'Could not create term: create term "2025-2026 Term 2": UNIQUE constraint failed' }).waitFor();
         assert.equal(await page.inputValue('#new-term-AcademicYear'), '2025-2026');
 
         assert.equal((await server.call('GetSettings')).School.Name, '');

@@ -41,6 +41,7 @@ const OPERATIONS = [
   ['GetClassAnalysis', ['JHS 2B']],
   ['GetSchoolAnalysis', []],
   ['GenerateClassAnalysisPDF', ['JHS 2B']],
+  ['GenerateSchoolAnalysisPDF', []],
   ['PreviewPromotion', [[{ SourceClass: 'Basic 4', TargetClass: 'Basic 5' }], '2025-2026 Term 3']],
   ['CommitPromotion', [[{ SourceClass: 'Basic 4', TargetClass: 'Basic 5' }], '2025-2026 Term 3', []]],
   ['PickAndSaveImage', ['logo']],

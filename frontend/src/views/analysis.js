@@ -2,7 +2,7 @@
 // whole school, as charts with their figures in tables beneath them (read out by
 // screen readers, and printed), and a class's analysis downloaded as a PDF.
 
-import { GenerateClassAnalysisPDF, GetClassAnalysis, GetSchoolAnalysis } from '../bridge.js';
+import { GenerateClassAnalysisPDF, GenerateSchoolAnalysisPDF, GetClassAnalysis, GetSchoolAnalysis } from '../bridge.js';
 import {
   classAnalysisCharts,
   classFacts,
@@ -13,7 +13,7 @@ import {
 } from '../analysis_data.js';
 import { runBusy } from '../busy.js';
 import { chartConfig, loadCharts, pageTheme } from '../charts.js';
-import { keepFocus } from '../focus.js';
+import { focusReturner, keepFocus } from '../focus.js';
 import { escapeHtml } from '../html.js';
 import { noTermPanel } from '../no_term.js';
 import { levelPill } from '../options.js';
@@ -161,17 +161,21 @@ export class AnalysisView {
 
   async download() {
     const name = this.selected;
-    if (name === WHOLE_SCHOOL) return;
+    const generate = name === WHOLE_SCHOOL ? () => GenerateSchoolAnalysisPDF() : () => GenerateClassAnalysisPDF(name);
+    // The button is disabled while the export runs; the keyboard goes on from it afterwards.
+    const refocus = focusReturner(this.root);
     const done = await runBusy(this, 'exporting', {
       start: () => this.render(),
-      work: () => exportStatus(() => GenerateClassAnalysisPDF(name)),
+      work: () => exportStatus(generate),
       fail: (err) => failStatus('generate', err),
       // A class chosen meanwhile is not told of another class's document.
       show: (status) => {
         if (this.selected === name) this.exportStatus = status;
       },
     });
-    if (done) this.render();
+    if (!done) return;
+    this.render();
+    refocus();
   }
 
   /** Called by the shell as another view replaces this one: the charts let go of the page. */
@@ -235,10 +239,8 @@ export class AnalysisView {
       return `<option value="${escapeHtml(c.Name)}"${selected}>${escapeHtml(c.Name)}</option>`;
     }).join('');
     const schoolOption = `<option value="${WHOLE_SCHOOL}"${school ? ' selected' : ''}>Whole school</option>`;
-    const canDownload = !school && this.data?.Learners > 0 && !this.exporting;
-    const exports = school
-      ? ''
-      : `<div class="actions">
+    const canDownload = this.data?.Learners > 0 && !this.exporting;
+    const exports = `<div class="actions">
           <button type="button" class="primary" id="an-download"${canDownload ? '' : ' disabled'}>${this.exporting ? GENERATING : 'Download Analysis (PDF)'}</button>
         </div>
         ${statusLine(this.exportStatus)}`;

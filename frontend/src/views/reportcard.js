@@ -16,7 +16,7 @@ import {
 } from '../bridge.js';
 import { runBusy } from '../busy.js';
 import { cardCoreWarning, cardImagePaths, reportCardMarkup } from '../cardpreview.js';
-import { keepFocus } from '../focus.js';
+import { focusReturner, keepFocus } from '../focus.js';
 import { escapeHtml } from '../html.js';
 import { noTermPanel } from '../no_term.js';
 import { levelPill } from '../options.js';
@@ -139,6 +139,8 @@ export class ReportCardView {
   }
 
   async runExport(key, generate) {
+    // The export's button is disabled while it runs; the keyboard goes on from it afterwards.
+    const refocus = focusReturner(this.root);
     const done = await runBusy(this, 'exporting', {
       busy: key,
       idle: null,
@@ -147,7 +149,9 @@ export class ReportCardView {
       fail: (err) => failStatus('generate', err),
       show: (status) => (this.exportStatus = status),
     });
-    if (done) this.render();
+    if (!done) return;
+    this.render();
+    refocus();
   }
 
   // Called straight from the click: in browser mode the pick opens a file chooser,

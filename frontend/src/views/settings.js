@@ -31,6 +31,9 @@ import {
   wholeValue,
 } from './settings_model.js';
 
+// The sections whose panels act at once, each saying its own outcome: the form's save bar is not theirs.
+const PANEL_SECTIONS = ['terms', 'promotion', 'backups'];
+
 const SCHOOL_FIELDS = [
   ['Name', 'School Name'],
   ['Motto', 'Motto'],
@@ -80,9 +83,7 @@ export class SettingsView {
     this.saving = false;
 
     const redraw = () => this.render();
-    // Terms say their outcome on the save bar: at once, or with the next draw.
-    const bar = { say: (status) => this.setStatus(status), report: (status) => (this.status = status) };
-    this.terms = new TermsPanel({ context, bar, redraw, onTerms: () => this.promotion.termsChanged() });
+    this.terms = new TermsPanel({ context, redraw, onTerms: () => this.promotion.termsChanged() });
     this.promotion = new PromotionPanel({
       classes: () => this.settings.Classes,
       terms: () => this.terms.terms,
@@ -147,7 +148,7 @@ export class SettingsView {
         ${section('grading', this.gradingPanel())}
         ${section('subjects', this.subjectsPanel())}
         ${section('classes', this.classesPanel())}
-        <div class="save-bar">
+        <div class="save-bar"${PANEL_SECTIONS.includes(this.activeSection) ? ' hidden' : ''}>
           ${statusLine(this.status)}
           <span class="unsaved-note"${this.wasChanged ? '' : ' hidden'}>${UNSAVED_CHANGES}</span>
           <button type="button" class="primary" data-action="save"${this.saving ? ' disabled' : ''}>Save Settings</button>
@@ -328,12 +329,18 @@ export class SettingsView {
   }
 
   classesPanel() {
+    // Each field is labelled on screen, not only for a screen reader: a row of bare boxes says nothing.
+    const field = (i, key, caption, control) => `
+          <div class="class-field class-field-${key}">
+            <label for="class-${i}-${key}">${caption}</label>
+            ${control}
+          </div>`;
     const rows = this.settings.Classes.map(
       (cls, i) => `
         <div class="list-row class-row" data-class-row="${i}">
-          <input type="text" class="class-name" data-class="${i}" data-field="Name" value="${escapeHtml(cls.Name)}" placeholder="Class name, e.g. JHS 2A" aria-label="Class name">
-          <select class="class-level" data-class="${i}" data-field="Level" aria-label="Level">${optionList(LEVELS, cls.Level || 'JHS')}</select>
-          <input type="text" class="class-teacher" data-class="${i}" data-field="ClassTeacherName" value="${escapeHtml(cls.ClassTeacherName)}" placeholder="Class teacher name" aria-label="Class teacher name">
+          ${field(i, 'Name', 'Class name', `<input type="text" class="class-name" id="class-${i}-Name" data-class="${i}" data-field="Name" value="${escapeHtml(cls.Name)}" placeholder="Class name, e.g. JHS 2A">`)}
+          ${field(i, 'Level', 'Level', `<select class="class-level" id="class-${i}-Level" data-class="${i}" data-field="Level">${optionList(LEVELS, cls.Level || 'JHS')}</select>`)}
+          ${field(i, 'ClassTeacherName', 'Class teacher', `<input type="text" class="class-teacher" id="class-${i}-ClassTeacherName" data-class="${i}" data-field="ClassTeacherName" value="${escapeHtml(cls.ClassTeacherName)}" placeholder="Class teacher name">`)}
           ${this.imageBox(cls.ClassTeacherSignaturePath, `Signature of ${cls.ClassTeacherName || cls.Name}`, 'signature-thumb')}
           <button type="button" class="small" data-image-class="${i}"${this.busyImages.has(cls) ? ' disabled' : ''}>Signature</button>
           <button type="button" class="link danger" data-remove-class="${i}">Remove</button>
@@ -355,7 +362,7 @@ export class SettingsView {
     };
     attachSubtabs(root, (key, list) => {
       if (list === 'levels') this.activeSubjectLevel = key;
-      else this.activeSection = key;
+      else this.showSaveBarFor(key);
     });
 
     each('[data-school]', 'input', (el) => {
@@ -459,6 +466,13 @@ export class SettingsView {
     if (note) note.hidden = !this.wasChanged;
   }
 
+  /** Makes section the open one; "Save Settings" stands only with the sections it saves. */
+  showSaveBarFor(section) {
+    this.activeSection = section;
+    const bar = this.root.querySelector('.save-bar');
+    if (bar) bar.hidden = PANEL_SECTIONS.includes(section);
+  }
+
   /** Sets the save bar's status, in place: typing elsewhere is not interrupted by a redraw. */
   setStatus(status) {
     this.status = status;
@@ -529,7 +543,7 @@ export class SettingsView {
 
   // Opens the section (and level) the problem is in, so the row to fix shows, and says what to do.
   showProblem({ text, section, level }) {
-    this.activeSection = section;
+    this.showSaveBarFor(section);
     showSection(this.root, section);
     if (level && LEVELS.includes(level)) {
       this.activeSubjectLevel = level;

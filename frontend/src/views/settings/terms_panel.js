@@ -1,10 +1,10 @@
 // views/settings/terms_panel.js: the Settings view's Terms section. Terms are
 // created and switched at once, not by the form's Save; their outcome is said on
-// the view's save bar, and a switch moves the school context to the new term.
+// the section's own status line, and a switch moves the school context to the new term.
 
 import { CreateTerm, ListTerms, SetCurrentTerm } from '../../bridge.js';
 import { escapeHtml, textOrDash } from '../../html.js';
-import { failStatus, okStatus } from '../../status.js';
+import { failStatus, okStatus, statusLine } from '../../status.js';
 import { termCreatedText, termCurrentText, termToCreate, thirdTermNote } from './terms_model.js';
 
 const TERM_FIELDS = [
@@ -18,13 +18,15 @@ const emptyNewTerm = () => ({ AcademicYear: '', Label: '', VacationDate: '', Reo
 
 export class TermsPanel {
   /**
-   * context: the school context (its term is the current one); bar: the view's
-   * save bar, { say(status) in place, report(status) for the next draw };
-   * redraw(): draws the view again; onTerms(): the list of terms has changed.
+   * context: the school context (its term is the current one); redraw(): draws
+   * the view again; onTerms(): the list of terms has changed.
    */
-  constructor({ context, bar, redraw, onTerms }) {
-    Object.assign(this, { context, bar, redraw, onTerms });
+  constructor({ context, redraw, onTerms }) {
+    Object.assign(this, { context, redraw, onTerms });
     this.terms = [];
+    // The outcome of the last create or switch, shown under the section's button.
+    this.status = null;
+    this.root = null;
     // The four fields of the term being created; kept so a redraw does not wipe them.
     this.newTerm = emptyNewTerm();
   }
@@ -69,11 +71,20 @@ export class TermsPanel {
       <div class="term-list">${rows}</div>
       <div class="field-grid new-term">${fields}</div>
       <p class="note term-label-note" id="term-label-note">${escapeHtml(thirdTermNote(this.newTerm.Label))}</p>
-      <div class="actions"><button type="button" data-action="create-term">+ Create term</button></div>`;
+      <div class="actions"><button type="button" data-action="create-term">+ Create term</button></div>
+      <div class="terms-status">${statusLine(this.status)}</div>`;
+  }
+
+  /** Says status on the section's line at once, without a redraw that would interrupt typing. */
+  say(status) {
+    this.status = status;
+    const line = this.root?.querySelector('.terms-status');
+    if (line) line.innerHTML = statusLine(status);
   }
 
   /** Binds the drawn section's controls; each(selector, event, handler) binds within the view. */
   attach(root, each) {
+    this.root = root;
     each('[data-new-term]', 'input', (el) => {
       this.newTerm[el.dataset.newTerm] = el.value;
       // Said while the label is typed, so a third term can be named to count before it is created.
@@ -86,21 +97,21 @@ export class TermsPanel {
   async createTerm() {
     const { term, error } = termToCreate(this.newTerm, this.terms);
     if (error) {
-      this.bar.say({ text: error, error: true });
+      this.say({ text: error, error: true });
       return;
     }
     try {
       await CreateTerm(term);
     } catch (err) {
-      this.bar.say(failStatus('create term', err));
+      this.say(failStatus('create term', err));
       return;
     }
     this.newTerm = emptyNewTerm();
     try {
       await this.read();
-      this.bar.report(okStatus(termCreatedText(term)));
+      this.status = okStatus(termCreatedText(term));
     } catch (err) {
-      this.bar.report(failStatus('read the terms', err));
+      this.status = failStatus('read the terms', err);
     }
     this.onTerms();
     this.redraw();
@@ -110,10 +121,10 @@ export class TermsPanel {
     try {
       await SetCurrentTerm(key);
     } catch (err) {
-      this.bar.say(failStatus('switch term', err));
+      this.say(failStatus('switch term', err));
       return;
     }
-    this.bar.report(okStatus(termCurrentText(key)));
+    this.status = okStatus(termCurrentText(key));
     this.context.termChanged(this.terms.find((t) => t.Key === key) ?? { Key: key });
     this.redraw();
   }
