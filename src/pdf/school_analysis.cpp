@@ -86,9 +86,8 @@ struct Column {
   Rgb fill;
 };
 
-void drawColumns(Document& doc, double y, double h, const std::string& title,
+void drawColumns(Document& doc, double x, double y, double w, double h, const std::string& title,
                  const std::vector<Column>& columns, const std::vector<LegendEntry>& legend) {
-  const double x = kMargin, w = kWidth;
   caption(doc, x, y, w, title);
   if (!legend.empty()) drawLegend(doc, x + w - legendWidth(doc, legend) + 4, y, w, legend);
   double largest = 100;
@@ -156,27 +155,30 @@ Result<std::string> RenderSchoolAnalysis(const models::SchoolInfo& school, const
   doc.AddPage();
   drawHeading(doc, school, a);
   drawClassTable(doc, a);
-  // The charts are placed by hand, each whole on one page: the class averages under
-  // the table when they fit there, then the school's average term by term.
+  // The charts are placed by hand, each whole on one page: side by side under the
+  // table when each has few enough columns to read at half the width, else one
+  // under the other at the full width.
   doc.SetAutoPageBreak(false, 0);
   constexpr double kChart = 80;
+  constexpr std::size_t kHalfWidthColumns = 8;
+  const auto classes = classColumns(a), terms = termColumns(a);
+  std::vector<LegendEntry> legend{{"This term", kNavy}};
+  if (terms.size() > 1) legend.push_back({"Earlier terms", kLastTerm});
+  const bool side_by_side = classes.size() <= kHalfWidthColumns && terms.size() <= kHalfWidthColumns;
+  const double w = side_by_side ? (kWidth - kGap) / 2 : kWidth;
   double y = doc.GetY() + 4;
-  if (y + kChart > kChartsBottom) {
-    doc.AddPage();
-    y = kMargin;
-  }
-  drawColumns(doc, y, kChart, "Class averages", classColumns(a), {});
-  y += kChart + kGap;
-  if (!a.Terms.empty()) {
+  const auto place = [&](double x, const std::string& title, const std::vector<Column>& columns,
+                         const std::vector<LegendEntry>& key) {
     if (y + kChart > kChartsBottom) {
       doc.AddPage();
       y = kMargin;
     }
-    const bool earlier = a.Terms.size() > 1;
-    std::vector<LegendEntry> legend{{"This term", kNavy}};
-    if (earlier) legend.push_back({"Earlier terms", kLastTerm});
-    drawColumns(doc, y, kChart, "School average term by term", termColumns(a), legend);
-  }
+    drawColumns(doc, x, y, w, kChart, title, columns, key);
+    if (!side_by_side) y += kChart + kGap;
+  };
+  place(kMargin, "Class averages", classes, {});
+  if (!terms.empty())
+    place(side_by_side ? kMargin + w + kGap : kMargin, "School average term by term", terms, legend);
   detail::drawFooter(doc);
   if (doc.error()) return Wrap("render analysis", *doc.error());
   auto bytes = doc.Bytes();
