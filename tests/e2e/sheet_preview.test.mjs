@@ -23,6 +23,9 @@ const texts = (page, selector) => page.locator(selector).evaluateAll((els) => el
 // The sample class, its English marks already on file.
 async function sampleSchool(server) {
   const settings = await server.call('GetSettings');
+  // A school that is set up opens on Import & Roster.
+  settings.School.Name = 'Asempa Methodist Junior High School';
+  settings.School.LogoPath = '/nowhere/logo.png';
   settings.Classes = [CLASS('JHS 2B'), CLASS('JHS 2A')];
   await server.call('SaveSettings', settings);
   await server.call('CreateTerm', TERM);
