@@ -151,6 +151,7 @@ Result<std::string> App::DownloadClassWorkbook(std::string class_name) {
 
 Result<workbook::TemplateSheet> App::attendanceTemplate(const TemplateSource& source) {
   std::vector<std::string> ids;
+  ids.reserve(source.learners.size());
   for (const auto& l : source.learners) ids.push_back(l.ID);
   auto metas = db_->GetStudentTermMetaByIDs(ids, source.term.Key);
   if (!metas) return Fail(metas.error());
