@@ -7,6 +7,7 @@ import {
   namedIn,
   previewRowsTable,
   warningsMarkup,
+  workbookSheetsRows,
 } from '../../frontend/src/views/import/scores_model.js';
 import { normalizeSettings } from '../../frontend/src/settings_record.js';
 import { cls, firstRunSettings } from './fixtures.mjs';
@@ -125,4 +126,21 @@ test('the rows show each mark, new learners marked, and a mark on file → the n
   });
   assert.match(warnings, /<li>The file&#39;s name says Mathematics; you chose English Language\. <button[^>]*id="import-use-file-choice">Use JHS 2B · Mathematics<\/button><\/li><li>X &lt;is&gt; new<\/li>/);
   assert.equal(warningsMarkup([], null), '');
+});
+
+test("a whole workbook folds each subject sheet's rows under its name; sheets with errors or nothing to import show none", () => {
+  const row = { StudentID: 'S1', StudentName: 'Ama', Mark: { ClassScore: 30, ExamScore: 50, Total: 80 }, NewLearner: false, OnFile: null };
+  const html = workbookSheetsRows([
+    { Sheet: 'Maths', Subject: 'Mathematics', Status: 'scores', ParseErrors: null, Rows: [row, row] },
+    { Sheet: 'English', Subject: 'English <Language>', Status: 'scores', ParseErrors: null, Rows: [row] },
+    { Sheet: 'French', Subject: 'French', Status: 'scores', ParseErrors: ['row 2: StudentID is required'], Rows: [row] },
+    { Sheet: 'Attendance', Subject: '', Status: 'attendance', ParseErrors: null, Rows: [] },
+    { Sheet: 'R.M.E.', Subject: 'R.M.E.', Status: 'not filled in', ParseErrors: null, Rows: [] },
+  ]);
+  assert.deepEqual(
+    [...html.matchAll(/<summary>([^<]*)<\/summary>/g)].map((m) => m[1]),
+    ['Mathematics: 2 row(s)', 'English &lt;Language&gt;: 1 row(s)'],
+  );
+  assert.deepEqual([...html.matchAll(/data-scroll="([^"]*)"/g)].map((m) => m[1]), ['workbook-rows-0', 'workbook-rows-1']);
+  assert.equal(workbookSheetsRows(null), '');
 });

@@ -80,6 +80,17 @@ export function importCaption(preview, overwrite) {
   return `${caption}, ${overwrite ? 'overwrite' : 'skip'} ${onFile}`;
 }
 
+/** A whole workbook's subject sheets, each with its rows folded under its name; "" when none has rows to show. */
+export function workbookSheetsRows(sheets) {
+  const shown = (sheets ?? []).filter((s) => s.Status === 'scores' && (s.ParseErrors ?? []).length === 0 && (s.Rows ?? []).length > 0);
+  return shown
+    .map((s, i) => {
+      const label = `Rows of the sheet ${s.Sheet} (${s.Subject})`;
+      return `<details class="workbook-sheet-rows"><summary>${escapeHtml(s.Subject)}: ${escapeHtml(s.Rows.length)} row(s)</summary>${previewRowsTable(s.Rows, { key: `workbook-rows-${i}`, label })}</details>`;
+    })
+    .join('');
+}
+
 /** The warnings above a preview's rows, the file name's first with its button; "" when there are none. */
 export function warningsMarkup(warnings, choice) {
   const items = (warnings ?? []).map((w) => `<li>${escapeHtml(w.Text)}</li>`);
@@ -95,8 +106,11 @@ export function warningsMarkup(warnings, choice) {
 // A score as written, shown beside the one on file when they differ.
 const change = (onFile, now) => escapeHtml(onFile === undefined || onFile === now ? now : `${onFile} → ${now}`);
 
-/** The table of a preview's rows: each learner and mark, new learners marked, marks on file → the new ones. */
-export function previewRowsTable(rows) {
+/**
+ * The table of a preview's rows: each learner and mark, new learners marked, marks on
+ * file → the new ones. key names its scroll box (one per table shown), label says whose rows.
+ */
+export function previewRowsTable(rows, { key = 'import-rows', label = 'Rows to import' } = {}) {
   if (!rows || rows.length === 0) return '';
   const body = rows
     .map((row) => {
@@ -109,8 +123,8 @@ export function previewRowsTable(rows) {
         <td class="num">${change(was.Total, row.Mark.Total)}</td></tr>`;
     })
     .join('');
-  return `<div class="table-scroll" data-scroll="import-rows" tabindex="0" role="region" aria-label="Rows to import"><table class="import-rows-table">
-    <caption class="visually-hidden">Rows to import; a mark on file shows as on file → new</caption>
+  return `<div class="table-scroll" data-scroll="${escapeHtml(key)}" tabindex="0" role="region" aria-label="${escapeHtml(label)}"><table class="import-rows-table">
+    <caption class="visually-hidden">${escapeHtml(label)}; a mark on file shows as on file → new</caption>
     <thead><tr><th>ID</th><th>Name</th><th class="num">Class Score</th><th class="num">Exam Score</th><th class="num">Total</th></tr></thead>
     <tbody>${body}</tbody></table></div>`;
 }

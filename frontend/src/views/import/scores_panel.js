@@ -25,7 +25,7 @@ import {
   workbookPreviewTable,
 } from '../../workbook.js';
 import { CHOOSE_FIRST, classSelect, downloadButtons, section } from './controls.js';
-import { fileNameChoice, importCaption, previewRowsTable, warningsMarkup } from './scores_model.js';
+import { fileNameChoice, importCaption, previewRowsTable, warningsMarkup, workbookSheetsRows } from './scores_model.js';
 import { SheetFile } from './sheet_file.js';
 
 export class ScoresPanel {
@@ -183,7 +183,7 @@ export class ScoresPanel {
   workbookPreviewDisplay() {
     const hint = workbookBlockedHint(this.wholePreview);
     const warnings = (this.wholePreview.Sheets ?? []).flatMap((s) => s.Warnings ?? []);
-    return `${warningsMarkup(warnings, this.fileChoice())}${workbookPreviewTable(this.wholePreview)}${hint ? `<p class="note workbook-blocked">${escapeHtml(hint)}</p>` : ''}`;
+    return `${warningsMarkup(warnings, this.fileChoice())}${workbookPreviewTable(this.wholePreview)}${workbookSheetsRows(this.wholePreview.Sheets)}${hint ? `<p class="note workbook-blocked">${escapeHtml(hint)}</p>` : ''}`;
   }
 
   scorePreviewDisplay() {
