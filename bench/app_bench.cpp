@@ -101,6 +101,42 @@ void BM_PreviewAndCommitSheet1000(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewAndCommitSheet1000)->Unit(benchmark::kMillisecond);
 
+// A 60-row sheet of a 100-learner class that raises every warning: one ID with a
+// letter O for its zero under the learner's name, one a character off a learner the
+// sheet leaves out, a learner of another class, and a new learner numbered next.
+std::string WarnedSheet60(app::App& app, const std::string& class_name, const std::string& other_class) {
+  auto roster = app.GetRoster(class_name);
+  auto others = app.GetRoster(other_class);
+  if (!roster || !others || roster->size() < 60 || others->empty()) return {};
+  std::string text = "StudentID,StudentName,ClassScore,ExamScore\r\n";
+  const auto row = [&](const std::string& id, const std::string& name) {
+    fmt::format_to(std::back_inserter(text), "{},{},30,50.5\r\n", id, name);
+  };
+  for (std::size_t i = 0; i < 56; ++i) row((*roster)[i].Student.ID, (*roster)[i].Student.Name);
+  std::string mistyped = (*roster)[56].Student.ID;
+  mistyped[mistyped.find('0')] = 'O';
+  row(mistyped, (*roster)[56].Student.Name);
+  row((*roster)[70].Student.ID + "1", "Somebody Else");
+  row(others->front().Student.ID, others->front().Student.Name);
+  row("RS/99/999", "A New Learner");
+  return text;
+}
+
+void BM_PreviewSheet60WithWarnings(benchmark::State& state) {
+  app::App& app = SchoolApp();
+  const auto& classes = bench::ReferenceSchool().classes;
+  const std::string sheet = WarnedSheet60(app, classes[3], classes[4]);
+  for (auto _ : state) {
+    auto preview = app.PreviewImport(sheet, classes[3], "Mathematics");
+    if (!preview || preview->Rows.size() != 60 || preview->Warnings.size() < 3) {
+      state.SkipWithError(preview ? "wrong rows or warnings" : preview.error().message().c_str());
+      break;
+    }
+    benchmark::DoNotOptimize(preview);
+  }
+}
+BENCHMARK(BM_PreviewSheet60WithWarnings)->Unit(benchmark::kMillisecond);
+
 // The program serving an existing data folder; killed and reaped when dropped.
 class Server {
  public:

@@ -248,6 +248,8 @@ export const CommitClassWorkbook = (workbookBase64, className, importedBy, overw
 // Attendance, dispositions and term notes.
 export const PreviewAttendanceImport = (csvText) => call('PreviewAttendanceImport', [csvText]);
 export const CommitAttendanceImport = (csvText) => call('CommitAttendanceImport', [csvText]);
+export const DownloadAttendanceTemplate = (className, format) => call('DownloadAttendanceTemplate', [className, format]);
+export const ReadAttendanceWorkbook = (workbookBase64) => call('ReadAttendanceWorkbook', [workbookBase64]);
 export const BulkSaveDisposition = (records) => call('BulkSaveDisposition', [records]);
 export const GetStudentTermMeta = (studentId) => call('GetStudentTermMeta', [studentId]);
 export const SaveStudentTermMeta = (meta) => call('SaveStudentTermMeta', [meta]);

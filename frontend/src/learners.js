@@ -5,7 +5,7 @@
 // default), so node tests hand them a fake.
 
 import * as bridge from './bridge.js';
-import { escapeHtml } from './html.js';
+import { DASH, escapeHtml, textOrDash } from './html.js';
 import { fileToBase64, isWorkbookName } from './files.js';
 import { rowErrorNote } from './roster.js';
 import { errorText } from './status.js';
@@ -142,6 +142,21 @@ export function classListPreviewMarkup(preview) {
   return `<span class="badge">${escapeHtml(preview?.NewCount ?? 0)} new</span>${
     updated > 0 ? ` <span class="badge">${escapeHtml(updated)} updated</span>` : ''
   }`;
+}
+
+/** The learners a class list preview read, with the sex, age and house of each (a blank cell, kept, as "—"). */
+export function classListRowsTable(preview) {
+  const rows = preview?.ParseErrors?.length ? [] : (preview?.Rows ?? []);
+  if (rows.length === 0) return '';
+  const body = rows
+    .map(
+      (row) => `<tr><td>${escapeHtml(row.StudentID)}</td><td>${escapeHtml(row.StudentName)}${row.NewLearner ? ' <span class="badge">new</span>' : ''}</td>
+        <td>${textOrDash(row.Sex)}</td><td class="num">${row.Age ? escapeHtml(row.Age) : DASH}</td><td>${textOrDash(row.HouseSection)}</td></tr>`,
+    )
+    .join('');
+  return `<div class="table-scroll" data-scroll="classlist-rows" tabindex="0" role="region" aria-label="Learners read"><table class="import-rows-table">
+    <thead><tr><th>ID</th><th>Name</th><th>Sex</th><th class="num">Age</th><th>House/Section</th></tr></thead>
+    <tbody>${body}</tbody></table></div>`;
 }
 
 /** True when the preview can be imported: no row errors and at least one row. */

@@ -28,6 +28,15 @@ export async function readScoreFile(file, ops = bridge) {
   return { kind: 'workbook', name: file.name, base64, sheets, sheet: sheets.length === 1 ? sheets[0] : WHOLE_WORKBOOK };
 }
 
+/**
+ * Reads a chosen attendance file as the text the attendance import reads: a CSV as it
+ * is, a workbook (.xlsx) through the service, which takes its Attendance sheet.
+ */
+export async function readAttendanceFile(file, ops = bridge) {
+  if (!isWorkbookName(file.name)) return file.text();
+  return ops.ReadAttendanceWorkbook(await fileToBase64(file));
+}
+
 /** The status for a score file that could not be read, named as the kind its name says. */
 export function unreadableStatus(name, reason) {
   const what = isWorkbookName(name) ? 'workbook' : 'CSV';
@@ -164,13 +173,21 @@ export const DOWNLOADS = [
   { key: 'classlist-csv', caption: 'Class list template (.csv)', what: 'make the class list', needsSubject: false },
 ];
 
-// The class list templates' keys name their format after this prefix.
+/** The attendance panel's downloads, in button order: the class's learners with the days on file. */
+export const ATTENDANCE_DOWNLOADS = [
+  { key: 'attendance-xlsx', caption: 'Download Template (.xlsx)', what: 'make the template', needsSubject: false },
+  { key: 'attendance-csv', caption: 'Download Template (.csv)', what: 'make the template', needsSubject: false },
+];
+
+// The class list and attendance templates' keys name their format after these prefixes.
 const CLASS_LIST = 'classlist-';
+const ATTENDANCE = 'attendance-';
 
 /** Starts the download of this key for the class (and subject): the written path, or "" when cancelled. */
 export function startDownload(key, className, subject, ops = bridge) {
   if (key === 'workbook') return ops.DownloadClassWorkbook(className);
   if (key.startsWith(CLASS_LIST)) return ops.DownloadClassListTemplate(className, key.slice(CLASS_LIST.length));
+  if (key.startsWith(ATTENDANCE)) return ops.DownloadAttendanceTemplate(className, key.slice(ATTENDANCE.length));
   return ops.DownloadScoreTemplate(className, subject, key);
 }
 
@@ -179,7 +196,7 @@ export function startDownload(key, className, subject, ops = bridge) {
  * cancelled save dialog, or the rejection as an error.
  */
 export async function downloadStatus(key, className, subject, ops = bridge) {
-  const { what } = DOWNLOADS.find((d) => d.key === key);
+  const { what } = [...DOWNLOADS, ...ATTENDANCE_DOWNLOADS].find((d) => d.key === key);
   try {
     const path = await startDownload(key, className, subject, ops);
     return path ? okStatus(bridge.savedText(path)) : okStatus(CANCELLED);

@@ -94,6 +94,11 @@ class App {
   Result<models::ImportOutcome> CommitWorkbookSheet(std::string workbook_base64, std::string sheet,
                                                     std::string class_name, std::string subject,
                                                     std::string imported_by, bool overwrite);
+  // An attendance template (the class's learners, the days on file) as "xlsx" or "csv";
+  // an attendance workbook's sheet ("Attendance", or its only one) as the CSV text
+  // the attendance import reads, rows without days left out.
+  Result<std::string> DownloadAttendanceTemplate(std::string class_name, std::string format);
+  Result<std::string> ReadAttendanceWorkbook(std::string workbook_base64);
   Result<WorkbookPreview> PreviewClassWorkbook(std::string workbook_base64, std::string class_name);
   Result<WorkbookOutcome> CommitClassWorkbook(std::string workbook_base64, std::string class_name,
                                               std::string imported_by, bool overwrite);
@@ -183,9 +188,20 @@ class App {
     importer::ScoreSheet sheet;
   };
   Result<TermSheet> readScoreSheet(const std::string& csv);
-  // A parsed score sheet's preview for subject in term_key: row errors, new and on-file learners.
-  Result<ImportPreview> scorePreview(const importer::ScoreSheet& sheet, const std::string& subject,
-                                     const std::string& term_key);
+  // What a sheet's rows are checked against: every learner on file, and those who left.
+  struct SchoolLearners {
+    std::vector<models::Student> all;
+    LeftSchool left;
+  };
+  Result<SchoolLearners> schoolLearners();
+  // The learners who left the school, with their dates: the hook the sheet warnings
+  // read; none until leaving is recorded.
+  Result<LeftSchool> learnersWhoLeft();
+  // A parsed score sheet's preview for class_name and subject in term_key: row errors,
+  // new and on-file learners, the rows with the marks on file, the warnings.
+  Result<ImportPreview> scorePreview(const importer::ScoreSheet& sheet, const std::string& class_name,
+                                     const std::string& subject, const std::string& term_key,
+                                     const SchoolLearners& learners);
   // A parsed attendance sheet's preview; also_known counts as learners already stored.
   Result<AttendancePreview> attendancePreview(const importer::AttendanceSheet& sheet,
                                               const std::vector<std::string>& also_known);
@@ -198,6 +214,7 @@ class App {
   Result<TemplateSource> templateSource(const std::string& class_name);
   Result<workbook::TemplateSheet> scoreTemplate(const TemplateSource& source, const std::string& class_name,
                                                 const std::string& subject, const std::string& sheet_name);
+  Result<workbook::TemplateSheet> attendanceTemplate(const TemplateSource& source);
   // The workbook in the page's base64, refused when its index names another class or term.
   Result<workbook::Workbook> readWorkbook(const std::string& workbook_base64, const std::string& class_name,
                                           const models::Term& term);
@@ -220,6 +237,7 @@ class App {
     std::vector<importer::RowError> errors;
     std::vector<models::Student> added;
     std::vector<models::Student> updated;
+    std::vector<ClassListPreviewRow> rows;  // the accepted rows as read, in sheet order
   };
   Result<ClassListPlan> readClassList(const std::string& data, const std::string& format,
                                       const std::string& class_name);

@@ -28,6 +28,8 @@ void BindOperations(Bridge& bridge, App& app) {
   bridge.Bind("CommitClassWorkbook", app, &App::CommitClassWorkbook);
   bridge.Bind("PreviewAttendanceImport", app, &App::PreviewAttendanceImport);
   bridge.Bind("CommitAttendanceImport", app, &App::CommitAttendanceImport);
+  bridge.Bind("DownloadAttendanceTemplate", app, &App::DownloadAttendanceTemplate);
+  bridge.Bind("ReadAttendanceWorkbook", app, &App::ReadAttendanceWorkbook);
   bridge.Bind("BulkSaveDisposition", app, &App::BulkSaveDisposition);
   bridge.Bind("GetStudentTermMeta", app, &App::GetStudentTermMeta);
   bridge.Bind("SaveStudentTermMeta", app, &App::SaveStudentTermMeta);

@@ -107,10 +107,14 @@ Result<App::ClassListPlan> App::readClassList(const std::string& data, const std
   auto stored = db_->GetStudentsByIDs(ids);
   if (!stored) return Fail(stored.error());
 
-  ClassListPlan plan{std::move(list->errors), {}, {}};
+  ClassListPlan plan{std::move(list->errors), {}, {}, {}};
   for (auto& row : list->rows) {
     const auto it = stored->find(row.StudentID);
+    const ClassListPreviewRow read{
+        row.StudentID,      row.StudentName, row.Sex.value_or(""), row.Age, row.HouseSection.value_or(""),
+        it == stored->end()};
     if (it == stored->end()) {
+      plan.rows.push_back(read);
       plan.added.push_back({row.StudentID, row.StudentName, class_name, row.Sex.value_or(""),
                             row.Age.value_or(0), row.HouseSection.value_or(""), ""});
       continue;
@@ -124,6 +128,7 @@ Result<App::ClassListPlan> App::readClassList(const std::string& data, const std
                        row.StudentID, learner.Class)});
       continue;
     }
+    plan.rows.push_back(read);
     // A blank cell keeps what is on file.
     learner.Name = row.StudentName;
     if (row.Sex) learner.Sex = *row.Sex;
@@ -146,6 +151,7 @@ Result<ClassListPreview> App::PreviewClassList(std::string data, std::string for
   }
   preview.NewCount = static_cast<std::int64_t>(plan->added.size());
   preview.UpdateCount = static_cast<std::int64_t>(plan->updated.size());
+  preview.Rows = std::move(plan->rows);
   return preview;
 }
 

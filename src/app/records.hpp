@@ -1,6 +1,7 @@
 // The records the page exchanges with the application besides the domain records:
-// import, attendance and class list previews, roster lines, report card data and promotion
-// requests and results, each with its JSON form.
+// import previews (with their rows and warnings), attendance and class list previews,
+// roster lines, report card data and promotion requests and results, each with its
+// JSON form.
 #pragma once
 
 #include <cstdint>
@@ -8,16 +9,39 @@
 #include <string>
 #include <vector>
 
+#include "app/sheet_warnings.hpp"
 #include "models/json.hpp"
 #include "models/models.hpp"
 
 namespace ruro::app {
+
+// A learner's mark as a preview shows it: the two scores and their total.
+struct PreviewMark {
+  double ClassScore = 0;
+  double ExamScore = 0;
+  double Total = 0;
+  friend bool operator==(const PreviewMark&, const PreviewMark&) = default;
+};
+
+// One accepted row of a score sheet as its import would write it. NewLearner: no
+// learner has this ID yet; OnFile: the learner's mark on file for the subject and
+// term, which the import skips or overwrites (null when there is none).
+struct ImportPreviewRow {
+  std::string StudentID;
+  std::string StudentName;
+  PreviewMark Mark;
+  bool NewLearner = false;
+  std::optional<PreviewMark> OnFile;
+  friend bool operator==(const ImportPreviewRow&, const ImportPreviewRow&) = default;
+};
 
 struct ImportPreview {
   models::OptionalList ParseErrors;  // "row N: message"; null when no row failed
   std::int64_t NewCount = 0;
   std::int64_t ConflictCount = 0;
   models::OptionalList ConflictStudentIDs;  // null when there are none
+  std::vector<ImportPreviewRow> Rows;       // the accepted rows, in sheet order
+  std::vector<ImportWarning> Warnings;      // see SheetWarnings; never blocking
   friend bool operator==(const ImportPreview&, const ImportPreview&) = default;
 };
 
@@ -36,6 +60,8 @@ struct WorkbookSheetPreview {
   std::int64_t NewCount = 0;
   std::int64_t ConflictCount = 0;
   models::OptionalList ConflictStudentIDs;
+  std::vector<ImportPreviewRow> Rows;   // a subject's sheet: as ImportPreview's
+  std::vector<ImportWarning> Warnings;  // a subject's sheet: as ImportPreview's
   friend bool operator==(const WorkbookSheetPreview&, const WorkbookSheetPreview&) = default;
 };
 
@@ -71,10 +97,23 @@ struct RosterEntry {
 // A class list as its commit would store it: ParseErrors as for a score sheet (a
 // learner on file in another class is one), NewCount the learners to be added,
 // UpdateCount those on file in the class whose details it updates.
+// One accepted row of a class list as read: a blank cell is "" (no age: null), and
+// keeps what is on file. NewLearner: no learner has this ID yet.
+struct ClassListPreviewRow {
+  std::string StudentID;
+  std::string StudentName;
+  std::string Sex;
+  std::optional<std::int64_t> Age;
+  std::string HouseSection;
+  bool NewLearner = false;
+  friend bool operator==(const ClassListPreviewRow&, const ClassListPreviewRow&) = default;
+};
+
 struct ClassListPreview {
   models::OptionalList ParseErrors;
   std::int64_t NewCount = 0;
   std::int64_t UpdateCount = 0;
+  std::vector<ClassListPreviewRow> Rows;  // the accepted rows, in sheet order
   friend bool operator==(const ClassListPreview&, const ClassListPreview&) = default;
 };
 
@@ -137,14 +176,17 @@ struct PromotionOutcome {
   friend bool operator==(const PromotionOutcome&, const PromotionOutcome&) = default;
 };
 
-RURO_JSON_RECORD(ImportPreview, ParseErrors, NewCount, ConflictCount, ConflictStudentIDs)
+RURO_JSON_RECORD(PreviewMark, ClassScore, ExamScore, Total)
+RURO_JSON_RECORD(ImportPreviewRow, StudentID, StudentName, Mark, NewLearner, OnFile)
+RURO_JSON_RECORD(ImportPreview, ParseErrors, NewCount, ConflictCount, ConflictStudentIDs, Rows, Warnings)
 RURO_JSON_RECORD(WorkbookSheetPreview, Sheet, Subject, Status, Error, ParseErrors, NewCount, ConflictCount,
-                 ConflictStudentIDs)
+                 ConflictStudentIDs, Rows, Warnings)
 RURO_JSON_RECORD(WorkbookPreview, Sheets, ConflictCount, Committable)
 RURO_JSON_RECORD(WorkbookSheetOutcome, Sheet, Subject, Inserted, Skipped)
 RURO_JSON_RECORD(WorkbookOutcome, Sheets, AttendanceSaved)
 RURO_JSON_RECORD(RosterEntry, Student, ImportedSubjects)
-RURO_JSON_RECORD(ClassListPreview, ParseErrors, NewCount, UpdateCount)
+RURO_JSON_RECORD(ClassListPreviewRow, StudentID, StudentName, Sex, Age, HouseSection, NewLearner)
+RURO_JSON_RECORD(ClassListPreview, ParseErrors, NewCount, UpdateCount, Rows)
 RURO_JSON_RECORD(ClassListOutcome, Added, Updated)
 RURO_JSON_RECORD(AttendancePreview, ParseErrors, ValidCount)
 RURO_JSON_RECORD(ReportCardData, Term, Class, Summary, SuggestedClassTeacherRemark,

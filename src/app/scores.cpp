@@ -1,6 +1,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_set>
 
 #include "app/app.hpp"
 #include "importer/importer.hpp"
@@ -17,6 +19,10 @@ models::OptionalList ErrorLines(const std::vector<importer::RowError>& errors) {
   return lines;
 }
 
+PreviewMark Mark(double class_score, double exam_score) {
+  return {class_score, exam_score, class_score + exam_score};
+}
+
 }  // namespace
 
 Result<App::TermSheet> App::readScoreSheet(const std::string& csv) {
@@ -29,30 +35,55 @@ Result<App::TermSheet> App::readScoreSheet(const std::string& csv) {
   return TermSheet{std::move(*term), std::move(*sheet)};
 }
 
-Result<ImportPreview> App::PreviewImport(std::string csv, std::string, std::string subject) {
+Result<ImportPreview> App::PreviewImport(std::string csv, std::string class_name, std::string subject) {
   auto read = readScoreSheet(csv);
   if (!read) return Fail(read.error());
-  return scorePreview(read->sheet, subject, read->term.Key);
+  auto learners = schoolLearners();
+  if (!learners) return Fail(learners.error());
+  return scorePreview(read->sheet, class_name, subject, read->term.Key, *learners);
 }
 
-Result<ImportPreview> App::scorePreview(const importer::ScoreSheet& sheet, const std::string& subject,
-                                        const std::string& term_key) {
+Result<LeftSchool> App::learnersWhoLeft() {
+  return LeftSchool{};
+}
+
+Result<App::SchoolLearners> App::schoolLearners() {
+  auto all = db_->ListStudents();
+  if (!all) return Fail(all.error());
+  auto left = learnersWhoLeft();
+  if (!left) return Fail(left.error());
+  return SchoolLearners{std::move(*all), std::move(*left)};
+}
+
+Result<ImportPreview> App::scorePreview(const importer::ScoreSheet& sheet, const std::string& class_name,
+                                        const std::string& subject, const std::string& term_key,
+                                        const SchoolLearners& learners) {
   ImportPreview preview;
   preview.ParseErrors = ErrorLines(sheet.errors);
   std::vector<std::string> ids;
   ids.reserve(sheet.rows.size());
   for (const auto& row : sheet.rows) ids.push_back(row.StudentID);
-  auto existing = db_->ExistingScoreStudentIDs(subject, term_key, ids);
-  if (!existing) return Fail(existing.error());
-  for (const auto& id : ids) {
-    if (existing->contains(id)) {
+  auto on_file = db_->ScoresOnFile(subject, term_key, ids);
+  if (!on_file) return Fail(on_file.error());
+  std::unordered_set<std::string_view> known;
+  known.reserve(learners.all.size());
+  for (const auto& s : learners.all) known.insert(s.ID);
+
+  preview.Rows.reserve(sheet.rows.size());
+  for (const auto& row : sheet.rows) {
+    ImportPreviewRow line{row.StudentID, row.StudentName, Mark(row.ClassScore, row.ExamScore),
+                          !known.contains(row.StudentID), std::nullopt};
+    if (const auto it = on_file->find(row.StudentID); it != on_file->end()) {
+      line.OnFile = Mark(it->second.ClassScore, it->second.ExamScore);
       ++preview.ConflictCount;
       if (!preview.ConflictStudentIDs) preview.ConflictStudentIDs.emplace();
-      preview.ConflictStudentIDs->push_back(id);
+      preview.ConflictStudentIDs->push_back(row.StudentID);
     } else {
       ++preview.NewCount;
     }
+    preview.Rows.push_back(std::move(line));
   }
+  preview.Warnings = SheetWarnings(sheet.rows, class_name, learners.all, learners.left);
   return preview;
 }
 

@@ -138,13 +138,26 @@ Result<std::string> App::DownloadClassWorkbook(std::string class_name) {
     book.sheets.push_back(std::move(*sheet));
   }
 
+  auto attendance = attendanceTemplate(*source);
+  if (!attendance) return Fail(attendance.error());
+  book.sheets.push_back(std::move(*attendance));
+
+  auto bytes = workbook::WriteXlsx(book);
+  if (!bytes) return Fail(bytes.error());
+  const std::string name =
+      sanitizeFilename(fmt::format("{} Scores Workbook - {}.xlsx", class_name, TermName(source->term)));
+  return saveDocument({"Save Class Workbook", name, {kXlsxFilter}}, *bytes, "save workbook");
+}
+
+Result<workbook::TemplateSheet> App::attendanceTemplate(const TemplateSource& source) {
   std::vector<std::string> ids;
-  for (const auto& l : source->learners) ids.push_back(l.ID);
-  auto metas = db_->GetStudentTermMetaByIDs(ids, source->term.Key);
+  ids.reserve(source.learners.size());
+  for (const auto& l : source.learners) ids.push_back(l.ID);
+  auto metas = db_->GetStudentTermMetaByIDs(ids, source.term.Key);
   if (!metas) return Fail(metas.error());
   TemplateSheet attendance{
       TemplateSheet::Kind::Attendance, std::string(workbook::kAttendanceSheet), "", 0, 0, {}};
-  for (const auto& learner : source->learners) {
+  for (const auto& learner : source.learners) {
     workbook::TemplateRow row{learner.ID, learner.Name, std::nullopt, std::nullopt};
     // A term record saved before any attendance holds 0 of 0 days: that is no attendance on file.
     if (const auto it = metas->find(learner.ID); it != metas->end() && it->second.TotalSchoolDays > 0) {
@@ -153,13 +166,24 @@ Result<std::string> App::DownloadClassWorkbook(std::string class_name) {
     }
     attendance.rows.push_back(std::move(row));
   }
-  book.sheets.push_back(std::move(attendance));
+  return attendance;
+}
 
-  auto bytes = workbook::WriteXlsx(book);
-  if (!bytes) return Fail(bytes.error());
+Result<std::string> App::DownloadAttendanceTemplate(std::string class_name, std::string format) {
+  if (format != "xlsx" && format != "csv") return Fail(fmt::format("no template format {}", Quote(format)));
+  auto source = templateSource(class_name);
+  if (!source) return Fail(source.error());
+  auto sheet = attendanceTemplate(*source);
+  if (!sheet) return Fail(sheet.error());
   const std::string name =
-      sanitizeFilename(fmt::format("{} Scores Workbook - {}.xlsx", class_name, TermName(source->term)));
-  return saveDocument({"Save Class Workbook", name, {kXlsxFilter}}, *bytes, "save workbook");
+      sanitizeFilename(fmt::format("{} Attendance - {}.{}", class_name, TermName(source->term), format));
+  if (format == "csv") {
+    return saveDocument({"Save Attendance Template", name, {kCsvFilter}}, workbook::WriteCsv(*sheet),
+                        "save template");
+  }
+  auto bytes = workbook::WriteXlsx({class_name, source->term.Key, {std::move(*sheet)}});
+  if (!bytes) return Fail(bytes.error());
+  return saveDocument({"Save Attendance Template", name, {kXlsxFilter}}, *bytes, "save template");
 }
 
 // ---- Reading workbooks ----
@@ -249,6 +273,28 @@ Result<models::ImportOutcome> App::CommitWorkbookSheet(std::string workbook_base
                       overwrite);
 }
 
+Result<std::string> App::ReadAttendanceWorkbook(std::string workbook_base64) {
+  auto term = currentTermOrErr();
+  if (!term) return Fail(term.error());
+  auto book = readWorkbook(workbook_base64, "", *term);
+  if (!book) return Fail(book.error());
+  std::vector<workbook::Sheet*> visible;
+  workbook::Sheet* sheet = nullptr;
+  for (auto& s : book->sheets) {
+    if (s.hidden) continue;
+    visible.push_back(&s);
+    if (importer::FoldName(s.name) == importer::FoldName(workbook::kAttendanceSheet)) sheet = &s;
+  }
+  if (sheet == nullptr && visible.size() == 1) sheet = visible.front();
+  if (sheet == nullptr) {
+    return Fail(fmt::format("the workbook has no sheet named {}", Quote(workbook::kAttendanceSheet)));
+  }
+  const std::string name = sheet->name;
+  PreparedSheet prepared = Prepare(std::move(*sheet), kAttendanceCells);
+  if (!prepared.filled) return Fail(fmt::format("no days are filled in on the sheet {} yet", Quote(name)));
+  return std::move(prepared.csv);
+}
+
 // ---- Class workbooks ----
 
 Result<App::ClassWorkbook> App::readClassWorkbook(const std::string& workbook_base64,
@@ -281,6 +327,8 @@ Result<App::ClassWorkbook> App::readClassWorkbook(const std::string& workbook_ba
     return std::nullopt;
   };
 
+  auto learners = schoolLearners();
+  if (!learners) return Fail(learners.error());
   ClassWorkbook result{std::move(*term), {}, {}, {}};
   std::unordered_set<std::string> seen_subjects;
   std::vector<std::string> score_ids;
@@ -320,12 +368,14 @@ Result<App::ClassWorkbook> App::readClassWorkbook(const std::string& workbook_ba
         preview.Status = "unreadable";
         preview.Error = parsed.error().message();
       } else {
-        auto counts = scorePreview(*parsed, *subject, result.term.Key);
+        auto counts = scorePreview(*parsed, class_name, *subject, result.term.Key, *learners);
         if (!counts) return Fail(counts.error());
         preview.ParseErrors = std::move(counts->ParseErrors);
         preview.NewCount = counts->NewCount;
         preview.ConflictCount = counts->ConflictCount;
         preview.ConflictStudentIDs = std::move(counts->ConflictStudentIDs);
+        preview.Rows = std::move(counts->Rows);
+        preview.Warnings = std::move(counts->Warnings);
         for (const auto& row : parsed->rows) score_ids.push_back(row.StudentID);
         result.scores.push_back({*subject, std::move(*parsed)});
       }

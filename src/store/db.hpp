@@ -153,6 +153,12 @@ class DB {
                                                                           const std::string& term_key);
   Result<std::vector<models::ImportBatch>> ImportHistory(const std::string& term_key);
 
+  // What a sheet's preview compares its rows with: every learner of the school (by
+  // ID), and the marks on file for subject in term_key of the ids given (by ID).
+  Result<std::vector<models::Student>> ListStudents();
+  Result<std::unordered_map<std::string, models::ScoreRecord>> ScoresOnFile(
+      const std::string& subject, const std::string& term_key, const std::vector<std::string>& ids);
+
   // Term records. SaveStudentTermMeta writes every field; the attendance and
   // disposition writes touch only their own columns, create missing rows with the
   // other columns empty, store the whole list or nothing, and return its length.

@@ -230,4 +230,26 @@ Result<std::vector<models::ImportBatch>> DB::ImportHistory(const std::string& te
       });
 }
 
+Result<std::unordered_map<std::string, models::ScoreRecord>> DB::ScoresOnFile(
+    const std::string& subject, const std::string& term_key, const std::vector<std::string>& ids) {
+  std::unordered_map<std::string, models::ScoreRecord> found;
+  if (ids.empty()) return found;
+  std::lock_guard lock(mu_);
+  std::vector<detail::Value> args{subject, term_key};
+  args.insert(args.end(), ids.begin(), ids.end());
+  auto rows = Rows::Query(conn_,
+                          fmt::format("SELECT {} FROM score_records WHERE subject = ? AND term_key = ? "
+                                      "AND student_id IN ({})",
+                                      kScoreColumns, detail::Placeholders(ids.size())),
+                          args);
+  if (!rows) return Wrap("read scores on file", rows.error());
+  auto records = ReadScoreRecords(rows);
+  if (!records) return Fail(records.error());
+  for (auto& r : *records) {
+    std::string id = r.StudentID;
+    found.insert_or_assign(std::move(id), std::move(r));
+  }
+  return found;
+}
+
 }  // namespace ruro::store

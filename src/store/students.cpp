@@ -165,4 +165,11 @@ Result<void> DB::SaveClassList(const std::vector<models::Student>& added,
   return tx->Commit();
 }
 
+Result<std::vector<models::Student>> DB::ListStudents() {
+  std::lock_guard lock(mu_);
+  auto rows = Rows::Query(conn_, fmt::format("SELECT {} FROM students ORDER BY id", kStudentColumns), {});
+  if (!rows) return Wrap("list students", rows.error());
+  return rows->ReadAll<models::Student>("scan student", ScanStudent);
+}
+
 }  // namespace ruro::store

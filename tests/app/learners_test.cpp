@@ -140,8 +140,24 @@ TEST_F(LearnersTest, ClassListAddsNewLearnersAndUpdatesThoseOnFile) {
       "S2,Kofi Boateng,boy,13,Blue",
       "S3,\"Owusu, Esi\",Girl,11,",
   });
+  // The rows as read: a blank cell shows empty (no age: null), since it keeps what is on file.
+  const auto row = [](const char* id, const char* name, const char* sex, Json age, const char* house,
+                      bool added) {
+    return Json({{"StudentID", id},
+                 {"StudentName", name},
+                 {"Sex", sex},
+                 {"Age", std::move(age)},
+                 {"HouseSection", house},
+                 {"NewLearner", added}});
+  };
   EXPECT_EQ(Ok("PreviewClassList", Json::array({sheet, "csv", kClass})),
-            Json({{"ParseErrors", nullptr}, {"NewCount", 1}, {"UpdateCount", 2}}));
+            Json({{"ParseErrors", nullptr},
+                  {"NewCount", 1},
+                  {"UpdateCount", 2},
+                  {"Rows",
+                   {row("S1", "Ama B. Mensah", "", nullptr, "", false),
+                    row("S2", "Kofi Boateng", "M", 13, "Blue", false),
+                    row("S3", "Owusu, Esi", "F", 11, "", true)}}}));
   // The preview wrote nothing.
   EXPECT_EQ(Roster(kClass).size(), 2u);
 
@@ -157,8 +173,10 @@ TEST_F(LearnersTest, ARowOnFileInAnotherClassOrAnyBadRowRefusesTheWholeList) {
       "S3,Esi,X,11,",
       "S4,Kwame,M,10,",
   });
+  Json failing = Ok("PreviewClassList", Json::array({sheet, "csv", kClass}));
+  failing.erase("Rows");
   EXPECT_EQ(
-      Ok("PreviewClassList", Json::array({sheet, "csv", kClass})),
+      failing,
       Json({{"ParseErrors",
              {"row 3: learner S9 is on file in class JHS 2; move learners between classes with Promotion",
               "row 4: Sex: \"X\" is not F or M (Female, Male, Girl and Boy also do)"}},
@@ -231,8 +249,8 @@ TEST_F(LearnersTest, ClassListFromAWorkbookReadsItsFirstVisibleSheet) {
   auto bytes = workbook::WriteXlsx({kClass, "", {list}});
   ASSERT_TRUE(bytes) << bytes.error().message();
   const std::string book = base64::Encode(*bytes);
-  EXPECT_EQ(Ok("PreviewClassList", Json::array({book, "xlsx", kClass})),
-            Json({{"ParseErrors", nullptr}, {"NewCount", 1}, {"UpdateCount", 1}}));
+  EXPECT_EQ(Ok("PreviewClassList", Json::array({book, "xlsx", kClass}))["UpdateCount"], 1);
+  EXPECT_EQ(Ok("PreviewClassList", Json::array({book, "xlsx", kClass}))["NewCount"], 1);
   // A class list the program made for one class is not taken for another.
   EXPECT_EQ(Err("CommitClassList", Json::array({book, "xlsx", kOtherClass})),
             "this class list was made for JHS 1, not JHS 2; choose JHS 1 as the class");
@@ -263,9 +281,9 @@ TEST_F(LearnersTest, TemplatesHoldTheClassAndReadBackUnchanged) {
                                              {"S1", "Ɛkua \"Ama\" Mensah", "F", "12", "Aggrey, Red"}}));
 
   for (const auto& [data, format] : {std::pair{csv, "csv"}, std::pair{base64::Encode(xlsx), "xlsx"}}) {
-    EXPECT_EQ(Ok("PreviewClassList", Json::array({data, format, kClass})),
-              Json({{"ParseErrors", nullptr}, {"NewCount", 0}, {"UpdateCount", 2}}))
-        << format;
+    Json preview = Ok("PreviewClassList", Json::array({data, format, kClass}));
+    preview.erase("Rows");
+    EXPECT_EQ(preview, Json({{"ParseErrors", nullptr}, {"NewCount", 0}, {"UpdateCount", 2}})) << format;
     EXPECT_EQ(Ok("CommitClassList", Json::array({data, format, kClass})),
               Json({{"Added", 0}, {"Updated", 2}}));
     EXPECT_EQ(Roster(kClass), before) << format;

@@ -28,11 +28,15 @@ TEST_F(SamplesTest, WholeClassFromItsSheets) {
   };
   for (const auto& s : kSheets) {
     const std::string csv = ReadFile(samples / (std::string("JHS 2B - ") + s.file + ".csv"));
-    EXPECT_EQ(Ok("PreviewImport", Json::array({csv, "JHS 2B", s.subject})),
-              Json({{"ParseErrors", nullptr},
-                    {"NewCount", 60},
-                    {"ConflictCount", 0},
-                    {"ConflictStudentIDs", nullptr}}))
+    Json preview = Ok("PreviewImport", Json::array({csv, "JHS 2B", s.subject}));
+    EXPECT_EQ(preview["Rows"].size(), 60u) << s.file;
+    EXPECT_EQ(preview["Warnings"], Json::array()) << s.file;
+    preview.erase("Rows");
+    preview.erase("Warnings");
+    EXPECT_EQ(preview, Json({{"ParseErrors", nullptr},
+                             {"NewCount", 60},
+                             {"ConflictCount", 0},
+                             {"ConflictStudentIDs", nullptr}}))
         << s.file;
     EXPECT_EQ(Ok("CommitImport", Json::array({csv, "JHS 2B", s.subject, "Mr. Tetteh", false})),
               Json({{"Inserted", 60}, {"Skipped", 0}}))

@@ -13,6 +13,31 @@ class ScoresTest : public AppTest {
   Json Preview(const std::string& csv, const std::string& class_name, const std::string& subject) {
     return Ok("PreviewImport", Json::array({csv, class_name, subject}));
   }
+  // The preview's counts alone, without its rows and warnings.
+  Json Counts(const std::string& csv, const std::string& class_name, const std::string& subject) {
+    Json preview = Preview(csv, class_name, subject);
+    preview.erase("Rows");
+    preview.erase("Warnings");
+    return preview;
+  }
+  static Json Mark(double class_score, double exam_score) {
+    return {{"ClassScore", class_score}, {"ExamScore", exam_score}, {"Total", class_score + exam_score}};
+  }
+  static Json Row(const char* id, const char* name, Json mark, bool new_learner, Json on_file = nullptr) {
+    return {{"StudentID", id},
+            {"StudentName", name},
+            {"Mark", std::move(mark)},
+            {"NewLearner", new_learner},
+            {"OnFile", std::move(on_file)}};
+  }
+  // The texts of a preview's warnings, in order.
+  std::vector<std::string> Warnings(const std::string& csv, const std::string& class_name,
+                                    const std::string& subject = "Mathematics") {
+    std::vector<std::string> texts;
+    const Json preview = Preview(csv, class_name, subject);
+    for (const auto& w : preview["Warnings"]) texts.push_back(w["Text"]);
+    return texts;
+  }
   Json Commit(const std::string& csv, const std::string& class_name, const std::string& subject,
               bool overwrite) {
     return Ok("CommitImport", Json::array({csv, class_name, subject, "Mr. Tetteh", overwrite}));
@@ -36,13 +61,64 @@ TEST_F(ScoresTest, PreviewCountsNewAndConflictingRowsAndWritesNothing) {
   const std::string sheet =
       ScoreSheet({"S2,Kofi Boateng,20,40", "S1,Ama Mensah,35,55", "S3,Esi Owusu,40,60"});
   EXPECT_EQ(
-      Preview(sheet, "JHS 1", "Mathematics"),
+      Counts(sheet, "JHS 1", "Mathematics"),
       Json(
           {{"ParseErrors", nullptr}, {"NewCount", 2}, {"ConflictCount", 1}, {"ConflictStudentIDs", {"S1"}}}));
   // Conflicts are per learner, subject and term, whatever class the preview names.
   EXPECT_EQ(Preview(sheet, "JHS 2", "Mathematics")["ConflictStudentIDs"], Json({"S1"}));
   EXPECT_EQ(Preview(sheet, "JHS 1", "English")["ConflictStudentIDs"], nullptr);
   EXPECT_EQ(Roster("JHS 1"), std::vector<std::string>{"S1 Ama Mensah JHS 1 [Mathematics;]"});
+}
+
+TEST_F(ScoresTest, PreviewRowsShowEachMarkAndTheMarkOnFileItReplaces) {
+  Import(ScoreSheet({"S1,Ama Mensah,30,50"}), "JHS 1", "Mathematics");
+  Import(ScoreSheet({"S4,Yaw Asante,10,20"}), "JHS 1", "English");
+  const std::string sheet = ScoreSheet(
+      {"S2,Kofi Boateng,20,40.5", "S1,Ama Mensah,35,55", "S4,Yaw Asante,0,0", "S2,Kofi Boateng,21,41"});
+  // S4 is on file without a Mathematics mark: neither a new learner nor a mark to replace.
+  EXPECT_EQ(
+      Preview(sheet, "JHS 1", "Mathematics")["Rows"],
+      Json({Row("S2", "Kofi Boateng", Mark(20, 40.5), true),
+            Row("S1", "Ama Mensah", Mark(35, 55), false, Mark(30, 50)),
+            Row("S4", "Yaw Asante", Mark(0, 0), false), Row("S2", "Kofi Boateng", Mark(21, 41), true)}));
+  // Only accepted rows are listed.
+  EXPECT_EQ(Preview(ScoreSheet({"S1,Ama Mensah,35,55", "S5,,1,1"}), "JHS 1", "Mathematics")["Rows"],
+            Json({Row("S1", "Ama Mensah", Mark(35, 55), false, Mark(30, 50))}));
+}
+
+TEST_F(ScoresTest, PreviewWarnsOfMistypedIDsAndMovedLearnersAndNeverBlocks) {
+  Import(ScoreSheet({"AMJ/24/101,Ebo Daniel Agyeman,30,50", "AMJ/24/102,Priscilla Mensah,30,50",
+                     "AMJ/24/103,Ewurabena Bonsu,30,50"}),
+         "JHS 2B", "English Language");
+  Import(ScoreSheet({"S12,Ama Mensah,30,50"}), "JHS 2A", "English Language");
+  Ok("UpdateStudentDetails", Json::array({Json({{"ID", "S12"}, {"Name", "Ama Mensah"}, {"Sex", "F"}})}));
+
+  const struct {
+    const char* what;
+    std::string sheet;
+    std::vector<std::string> want;
+  } kCases[] = {
+      {"the class with a new learner numbered next",
+       ScoreSheet({"AMJ/24/101,Ebo Daniel Agyeman,30,50", "AMJ/24/102,Priscilla Mensah,30,50",
+                   "AMJ/24/103,Ewurabena Bonsu,30,50", "AMJ/24/104,Kojo Antwi,30,50"}),
+       {}},
+      {"a letter O for a zero",
+       ScoreSheet({"AMJ/24/1O1,Ebo Daniel Agyeman,30,50", "AMJ/24/102,Priscilla Mensah,30,50",
+                   "AMJ/24/103,Ewurabena Bonsu,30,50"}),
+       {R"(AMJ/24/1O1 "Ebo Daniel Agyeman" is new, but Ebo Daniel Agyeman is on file as AMJ/24/101: a mistyped ID?)"}},
+      {"a letter O for a zero under another spelling",
+       ScoreSheet({"AMJ/24/1O1,Ebo D. Agyeman,30,50", "AMJ/24/102,Priscilla Mensah,30,50"}),
+       {"AMJ/24/1O1 is new, and close to AMJ/24/101 (Ebo Daniel Agyeman): a mistyped ID?"}},
+      {"a learner of another class",
+       ScoreSheet({"S12,Ama Mensah,30,50"}),
+       {"Ama Mensah (S12) is in JHS 2A; importing moves her to JHS 2B."}},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(Warnings(c.sheet, "JHS 2B"), c.want) << c.what;
+  }
+  // A warned sheet still imports, as it says.
+  const std::string mistyped = ScoreSheet({"AMJ/24/1O1,Ebo Daniel Agyeman,30,50"});
+  EXPECT_EQ(Commit(mistyped, "JHS 2B", "Mathematics", false), Json({{"Inserted", 1}, {"Skipped", 0}}));
 }
 
 TEST_F(ScoresTest, LearnerListedTwiceIsCountedTwice) {
@@ -57,7 +133,7 @@ TEST_F(ScoresTest, LearnerListedTwiceIsCountedTwice) {
 TEST_F(ScoresTest, BadRowsArePreviewLinesAndRefuseTheWholeCommit) {
   const std::string sheet = ScoreSheet({"S1,Ama,30,50", "S2,,20,40", "S3,Esi,41,60", "S4,Yaw,10,abc"});
   EXPECT_EQ(
-      Preview(sheet, "JHS 1", "Maths"),
+      Counts(sheet, "JHS 1", "Maths"),
       Json({{"ParseErrors",
              {"row 3: StudentName is required", "row 4: ClassScore: 41 exceeds the configured maximum of 40",
               "row 5: ExamScore: \"abc\" is not a number"}},
@@ -103,7 +179,9 @@ TEST_F(ScoresTest, SheetFailuresPassUpUnchanged) {
   EXPECT_EQ(Preview(ScoreSheet({}), "JHS 1", "Maths"), Json({{"ParseErrors", nullptr},
                                                              {"NewCount", 0},
                                                              {"ConflictCount", 0},
-                                                             {"ConflictStudentIDs", nullptr}}));
+                                                             {"ConflictStudentIDs", nullptr},
+                                                             {"Rows", Json::array()},
+                                                             {"Warnings", Json::array()}}));
   EXPECT_EQ(Err("CommitImport", Json::array({ScoreSheet({}), "JHS 1", "Maths", "", true})),
             "no valid rows to import");
 }

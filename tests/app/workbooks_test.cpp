@@ -124,6 +124,8 @@ TEST_F(WorkbooksTest, ClassWorkbookCommitsEverySheetAndLeavesTheRestAlone) {
   EXPECT_EQ(sheet(0, "Status"), "scores");
   EXPECT_EQ(sheet(0, "NewCount"), 0);
   EXPECT_EQ(sheet(0, "ConflictStudentIDs"), Json({"S1", "S2"}));
+  EXPECT_EQ(sheet(0, "Rows").size(), 2u);
+  EXPECT_EQ(sheet(0, "Rows")[1]["OnFile"]["Total"], 60);
   EXPECT_EQ(sheet(1, "Subject"), "English Language");
   EXPECT_EQ(sheet(1, "NewCount"), 2);
   EXPECT_EQ(sheet(1, "ParseErrors"), nullptr);
@@ -207,10 +209,19 @@ TEST_F(WorkbooksTest, OneSheetImportsLikeACsvSheet) {
       Scores("English Language", "English Language", {{"S1", "Ɛkua Mensah", {}, {}}}),
   });
   EXPECT_EQ(Ok("ListWorkbookSheets", Json::array({book})), Json({"Mathematics", "English Language"}));
-  EXPECT_EQ(
-      Ok("PreviewWorkbookSheet", Json::array({book, "Mathematics", kClass, "Mathematics"})),
-      Json(
-          {{"ParseErrors", nullptr}, {"NewCount", 0}, {"ConflictCount", 1}, {"ConflictStudentIDs", {"S1"}}}));
+  // The rows of the filled sheet only, the mark on file beside the new one.
+  EXPECT_EQ(Ok("PreviewWorkbookSheet", Json::array({book, "Mathematics", kClass, "Mathematics"})),
+            Json({{"ParseErrors", nullptr},
+                  {"NewCount", 0},
+                  {"ConflictCount", 1},
+                  {"ConflictStudentIDs", {"S1"}},
+                  {"Rows",
+                   {{{"StudentID", "S1"},
+                     {"StudentName", "Ɛkua Mensah"},
+                     {"Mark", {{"ClassScore", 33}, {"ExamScore", 53}, {"Total", 86}}},
+                     {"NewLearner", false},
+                     {"OnFile", {{"ClassScore", 30}, {"ExamScore", 50}, {"Total", 80}}}}}},
+                  {"Warnings", Json::array()}}));
   EXPECT_EQ(Ok("CommitWorkbookSheet", Json::array({book, "Mathematics", kClass, "Mathematics", "", true})),
             Json({{"Inserted", 1}, {"Skipped", 0}}));
   EXPECT_EQ(Stored("Mathematics"), "S1 33/53; S2 20/40; S3 35/55; ");
@@ -280,6 +291,44 @@ TEST_F(WorkbooksTest, CsvTemplateOpensInExcelAndImportsBackUnchanged) {
   // A cancelled dialog writes nothing and is no error.
   dialogs_.AnswerSave(std::string());
   EXPECT_EQ(Ok("DownloadClassWorkbook", Json::array({kClass})), "");
+}
+
+TEST_F(WorkbooksTest, AttendanceTemplatesListTheClassWithItsDaysAndComeBackAsTheImportsText) {
+  Ok("CommitAttendanceImport", Json::array({"StudentID,DaysPresent,TotalSchoolDays\nS2,58,60\n"}));
+  const std::string csv = Download("DownloadAttendanceTemplate", Json::array({kClass, "csv"}), "days.csv");
+  EXPECT_EQ(dialogs_.SaveRequests().back().default_name, "JHS 2B Attendance - 2025-2026 Term 1.csv");
+  EXPECT_EQ(csv,
+            "\xEF\xBB\xBF"
+            "StudentID,StudentName,DaysPresent,TotalSchoolDays\r\n"
+            "\"S3\",\"Ama Owusu\",,\r\n\"S2\",\"Kofi Boateng\",58,60\r\n\"S1\",\"Ɛkua Mensah\",,\r\n");
+  EXPECT_EQ(Ok("PreviewAttendanceImport", Json::array({csv})),
+            Json({{"ParseErrors", {"row 2: DaysPresent: is required", "row 4: DaysPresent: is required"}},
+                  {"ValidCount", 1}}));
+
+  // The workbook comes back as the text the attendance import reads, rows without days left out.
+  const std::string xlsx = Download("DownloadAttendanceTemplate", Json::array({kClass, "xlsx"}), "days.xlsx");
+  EXPECT_EQ(dialogs_.SaveRequests().back().default_name, "JHS 2B Attendance - 2025-2026 Term 1.xlsx");
+  EXPECT_EQ(Ok("ReadAttendanceWorkbook", Json::array({base64::Encode(xlsx)})),
+            R"("StudentID","StudentName","DaysPresent","TotalSchoolDays")"
+            "\n"
+            R"("","","","")"
+            "\n"
+            R"("S2","Kofi Boateng","58","60")"
+            "\n"
+            R"("","","","")"
+            "\n");
+  const std::string filled =
+      Base64Of({Attendance({{"S1", "Ɛkua Mensah", 60, 60}, {"S3", "Ama Owusu", {}, {}}})});
+  const Json text = Ok("ReadAttendanceWorkbook", Json::array({filled}));
+  EXPECT_EQ(Ok("CommitAttendanceImport", Json::array({text})), 1);
+
+  EXPECT_EQ(Err("DownloadAttendanceTemplate", Json::array({kClass, "ods"})), "no template format \"ods\"");
+  EXPECT_EQ(
+      Err("ReadAttendanceWorkbook", Json::array({Base64Of({Attendance({{"S1", "Ɛkua Mensah", {}, {}}})})})),
+      "no days are filled in on the sheet \"Attendance\" yet");
+  EXPECT_EQ(Err("ReadAttendanceWorkbook", Json::array({Base64Of({Scores("Mathematics", "Mathematics", {}),
+                                                                 Scores("French", "French", {})})})),
+            "the workbook has no sheet named \"Attendance\"");
 }
 
 }  // namespace

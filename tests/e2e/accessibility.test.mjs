@@ -251,7 +251,7 @@ describe('accessibility', () => {
         await (await chooser).setFiles({ name: 'JHS 2B - English.csv', mimeType: 'text/csv', buffer: Buffer.from(SHEET) });
         await tabTo(page, '#import-preview');
         await page.keyboard.press('Enter');
-        await waitForText(page, '#import-commit', 'Import 3 row(s)');
+        await waitForText(page, '#import-commit', 'Import 3 marks');
         await tabTo(page, '#import-commit');
         await page.keyboard.press('Enter');
         await waitForText(page, '.import-scores .status-message', 'Imported: 3 saved, 0 skipped.');

@@ -9,6 +9,7 @@ import path from 'node:path';
 
 import { journeysInOneBrowser, screenshot } from './browser.mjs';
 import { hostPath } from './server.mjs';
+import { expectAccessible } from './axe.mjs';
 
 const CLASS = { Name: 'JHS 2B', Level: 'JHS', ClassTeacherName: '', ClassTeacherSignaturePath: '' };
 const TERM = { AcademicYear: '2025-2026', Label: 'Term 1', VacationDate: '', ReopeningDate: '', Current: false };
@@ -83,6 +84,21 @@ describe('downloads in browser mode', () => {
         if (key === 'csv') assert.match(await readFile(copy, 'utf8'), /Ɛkua Mensah/);
       }
       await screenshot(page, 'downloads-template');
+
+      // The attendance panel offers the class's attendance template the same way.
+      await page.click('.subtab[data-section="attendance"]');
+      for (const [key, ext] of [
+        ['attendance-csv', '.csv'],
+        ['attendance-xlsx', '.xlsx'],
+      ]) {
+        const template = await exportAndDownload(page, `button[data-download="${key}"]`, '.import-attendance .status-message');
+        assert.equal(path.extname(template.saved), ext);
+        assert.match(path.basename(template.saved), /^JHS 2B Attendance - 2025-2026 Term 1\./);
+        const copy = await assertSameFile(template.download, template.saved, exportsDir);
+        if (ext === '.csv') assert.match(await readFile(copy, 'utf8'), /^\uFEFFStudentID,StudentName,DaysPresent,TotalSchoolDays\r\n.*Ɛkua Mensah/s);
+      }
+      await screenshot(page, 'downloads-attendance-template');
+      await expectAccessible(page, 'Attendance with its templates');
     });
   });
 });

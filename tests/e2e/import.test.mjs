@@ -149,7 +149,7 @@ describe('Import & Roster', () => {
         await page.setInputFiles('#scores-file', sheetFile('JHS 2B - English Language.csv', englishA));
         assert.equal(await page.locator('.row-errors').count(), 0, 'choosing a sheet drops the last preview');
         await page.click('#import-preview');
-        await waitForText(page, '#import-commit', 'Import 6 row(s)');
+        await waitForText(page, '#import-commit', 'Import 6 marks');
         assert.deepEqual(await texts(page, '.import-scores .preview-row .badge'), ['6 new']);
         assert.equal(await page.locator('input[name="import-conflicts"]').count(), 0);
         await page.click('#import-commit');
@@ -162,7 +162,7 @@ describe('Import & Roster', () => {
         const englishB = scoreSheet(scoresFor(3, 8, (n) => [30 + n, 40 + n]));
         await page.setInputFiles('#scores-file', sheetFile('JHS 2B - English Language (2).csv', englishB));
         await page.click('#import-preview');
-        await waitForText(page, '#import-commit', 'Import 6 row(s)');
+        await waitForText(page, '#import-commit', 'Import 2 marks, skip 4');
         assert.deepEqual(await texts(page, '.import-scores .preview-row .badge'), ['2 new', '4 already on file']);
         const conflictLook = await page.locator('.badge--conflict').evaluate((el) => {
           const s = getComputedStyle(el);
@@ -182,6 +182,7 @@ describe('Import & Roster', () => {
         await waitForText(page, '.import-scores .badge--conflict', '6 already on file');
         assert.deepEqual(await texts(page, '.import-scores .preview-row .badge'), ['0 new', '6 already on file']);
         await page.check('input[name="import-conflicts"][value="overwrite"]');
+        await waitForText(page, '#import-commit', 'Import 0 marks, overwrite 6');
         await page.click('#import-commit');
         await waitForText(page, '.import-scores .status-message', 'Imported: 6 saved, 0 skipped.');
         assert.equal(commits.at(-1)[4], true);
@@ -191,13 +192,13 @@ describe('Import & Roster', () => {
         const maths = scoreSheet(scoresFor(1, 7, (n) => [25, 35 + n]));
         await page.setInputFiles('#scores-file', sheetFile('JHS 2B - Mathematics.csv', maths));
         await page.click('#import-preview');
-        await waitForText(page, '#import-commit', 'Import 7 row(s)');
+        await waitForText(page, '#import-commit', 'Import 7 marks');
         // A refused commit is reported and keeps the sheet for another try.
         await page.route('**/api/call/CommitImport', (route) => route.fulfill(refusal), { times: 1 });
         await page.click('#import-commit');
         await waitForText(page, '.import-scores .status-message', 'Import failed: database is locked');
         assert.ok(await page.locator('.import-scores .status-message.error').isVisible());
-        assert.equal(await page.locator('#import-commit').textContent(), 'Import 7 row(s)');
+        assert.equal(await page.locator('#import-commit').textContent(), 'Import 7 marks');
         const held = await holdCalls(page, 'CommitImport');
         await page.click('#import-commit');
         await page.locator('#import-commit:disabled').waitFor();

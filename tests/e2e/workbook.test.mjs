@@ -211,7 +211,7 @@ describe('Excel workbooks', () => {
       await page.selectOption('#import-subject', 'French');
       await page.click('#import-preview');
       await waitForText(page, STATUS, 'Previewed JHS 2B marks.xlsx, sheet French.');
-      await waitForText(page, '#import-commit', 'Import 60 row(s)');
+      await waitForText(page, '#import-commit', 'Import 60 marks');
       assert.deepEqual(await texts(page, '.import-scores .preview-row .badge'), ['60 new']);
 
       // The corrected workbook, opened and saved again in LibreOffice, imported whole over the English marks on file.

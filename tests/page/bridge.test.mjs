@@ -29,6 +29,8 @@ const OPERATIONS = [
   ['CommitClassWorkbook', ['UEsDBA==', 'Basic 4', 'Mr Mensah', true]],
   ['PreviewAttendanceImport', ['csv']],
   ['CommitAttendanceImport', ['csv']],
+  ['DownloadAttendanceTemplate', ['Basic 4', 'xlsx']],
+  ['ReadAttendanceWorkbook', ['UEsDBA==']],
   ['BulkSaveDisposition', [[{ StudentID: 'S1' }]]],
   ['GetStudentTermMeta', ['S1']],
   ['SaveStudentTermMeta', [{ StudentID: 'S1', DaysPresent: 60 }]],

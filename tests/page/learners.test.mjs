@@ -8,6 +8,7 @@ import {
   classListCommitText,
   classListCommittable,
   classListPreviewMarkup,
+  classListRowsTable,
   commitClassList,
   coreWarning,
   detailsOf,
@@ -174,4 +175,25 @@ test('the class list preview lists row errors escaped and offers no import; else
     assert.deepEqual(badges, c.badges, JSON.stringify(c.preview));
     assert.equal(classListCommittable(c.preview), c.committable, JSON.stringify(c.preview));
   }
+});
+
+test('the class list preview lists the learners read with their sex, age and house; blanks as dashes, texts escaped', () => {
+  const preview = {
+    ParseErrors: null,
+    NewCount: 1,
+    UpdateCount: 1,
+    Rows: [
+      { StudentID: 'S1', StudentName: 'Ama <b>', Sex: 'F', Age: 12, HouseSection: 'Aggrey & Co', NewLearner: true },
+      { StudentID: 'S2', StudentName: 'Kofi', Sex: '', Age: null, HouseSection: '', NewLearner: false },
+    ],
+  };
+  const cells = (row) => [...row.matchAll(/<td[^>]*>([\s\S]*?)<\/td>/g)].map((m) => m[1].replace(/<[^>]+>/g, '').trim());
+  const rows = classListRowsTable(preview).split('<tbody>')[1].split('</tr>').filter((r) => r.includes('<td')).map(cells);
+  assert.deepEqual(rows, [
+    ['S1', 'Ama &lt;b&gt; new', 'F', '12', 'Aggrey &amp; Co'],
+    ['S2', 'Kofi', '—', '—', '—'],
+  ]);
+  // Rows with errors are not listed: the errors are.
+  assert.equal(classListRowsTable({ ...preview, ParseErrors: ['row 2: StudentID is required'] }), '');
+  assert.equal(classListRowsTable(null), '');
 });

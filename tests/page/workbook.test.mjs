@@ -11,6 +11,7 @@ import {
   downloadStatus,
   previewScoreFile,
   previewedText,
+  readAttendanceFile,
   readScoreFile,
   unreadableStatus,
   workbookBlockedHint,
@@ -68,6 +69,17 @@ test('a chosen spreadsheet goes to the service as base64 for its sheets; any oth
     assert.deepEqual(await readScoreFile(new File([body], c.name), ops), c.want, c.name);
     assert.deepEqual(calls, c.sheets ? [['ListWorkbookSheets', XLSX_BASE64]] : [], c.name);
   }
+});
+
+test('an attendance file is read as the text the attendance import takes: a CSV as it is, a workbook through the service', async () => {
+  const { ops, calls } = fakeBridge({ ReadAttendanceWorkbook: 'StudentID,StudentName,DaysPresent,TotalSchoolDays\nS1,Ama,60,60\n' });
+  assert.equal(await readAttendanceFile(new File(['StudentID,DaysPresent\n'], 'days.csv'), ops), 'StudentID,DaysPresent\n');
+  assert.deepEqual(calls, []);
+  assert.equal(
+    await readAttendanceFile(new File([XLSX_BYTES], 'JHS 2B Attendance.xlsx'), ops),
+    'StudentID,StudentName,DaysPresent,TotalSchoolDays\nS1,Ama,60,60\n',
+  );
+  assert.deepEqual(calls, [['ReadAttendanceWorkbook', XLSX_BASE64]]);
 });
 
 test('a file the service finds no workbook in is refused with its message, named as a workbook', async () => {
@@ -242,6 +254,8 @@ test('downloads: the operation for each button, then where the file went, a canc
     ['workbook', ['DownloadClassWorkbook', 'JHS 2B'], 'class workbook'],
     ['classlist-xlsx', ['DownloadClassListTemplate', 'JHS 2B', 'xlsx'], 'class list'],
     ['classlist-csv', ['DownloadClassListTemplate', 'JHS 2B', 'csv'], 'class list'],
+    ['attendance-xlsx', ['DownloadAttendanceTemplate', 'JHS 2B', 'xlsx'], 'template'],
+    ['attendance-csv', ['DownloadAttendanceTemplate', 'JHS 2B', 'csv'], 'template'],
   ];
   for (const [key, call, what] of buttons) {
     const answers = [

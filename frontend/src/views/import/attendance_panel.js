@@ -1,16 +1,17 @@
 // views/import/attendance_panel.js: the Import & Roster view's attendance sheet.
-// One CSV of days present for learners of any class is previewed, then imported;
-// a learner the service does not know yet can be added from here.
+// One CSV (or a workbook filled in from the class's template) of days present for
+// learners of any class is previewed, then imported; a learner the service does not
+// know yet can be added from here.
 
 import { CommitAttendanceImport, PreviewAttendanceImport } from '../../bridge.js';
 import { escapeHtml } from '../../html.js';
 import { rowErrorNote } from '../../roster.js';
-import { errorText, okStatus, statusLine } from '../../status.js';
-import { CHOOSE_FIRST, section } from './controls.js';
+import { okStatus, statusLine } from '../../status.js';
+import { ATTENDANCE_DOWNLOADS, readAttendanceFile, unreadableStatus } from '../../workbook.js';
+import { CHOOSE_FIRST, classSelect, downloadButtons, section } from './controls.js';
 import { SheetFile } from './sheet_file.js';
 
-const CSV_ACCEPT = '.csv,text/csv';
-const unreadable = (reason) => ({ text: `Could not read that CSV: ${errorText(reason)}`, error: true });
+const ATTENDANCE_ACCEPT = '.csv,text/csv,.xlsx,application/vnd.openxmlformats-officedocument.spreadsheetml.sheet';
 
 export class AttendancePanel {
   /** view: the host (settings, status, the roster it refreshes, the new learner's form it opens). */
@@ -23,10 +24,10 @@ export class AttendancePanel {
     // An attendance sheet is CSV text.
     this.file = new SheetFile(view, {
       kind: 'attendance',
-      accept: CSV_ACCEPT,
-      caption: 'CSV File',
-      read: (file) => file.text(),
-      unreadable: (_file, err) => unreadable(err),
+      accept: ATTENDANCE_ACCEPT,
+      caption: 'CSV or Excel File',
+      read: readAttendanceFile,
+      unreadable: (file, err) => unreadableStatus(file.name, err),
       take: (text, name) => Object.assign(this, { csvText: text, fileName: name, preview: null }),
     });
   }
@@ -42,7 +43,7 @@ export class AttendancePanel {
         view.status = okStatus(`Previewed ${this.fileName}.`);
       } catch (err) {
         this.preview = null;
-        view.status = unreadable(err);
+        view.status = unreadableStatus(this.fileName, err);
       }
     }
     view.render();
@@ -58,7 +59,8 @@ export class AttendancePanel {
   }
 
   markup() {
-    const noClass = this.view.settings.Classes.length === 0;
+    const view = this.view;
+    const noClass = view.settings.Classes.length === 0;
     return section(
       'attendance',
       'import-attendance',
@@ -67,8 +69,10 @@ export class AttendancePanel {
       <h2>Import Attendance</h2>
       <p class="hint">Upload one CSV covering as many students as you like - columns StudentID, DaysPresent, TotalSchoolDays. Every student must already exist (imported via a subject score first, or added to the roster). Re-importing just updates the numbers; conduct, remarks, and other details entered separately are left alone.</p>
       <div class="field-grid">
-        <div class="field"><label for="attendance-file">CSV File</label><span data-file-slot="attendance"></span></div>
+        <div class="field"><label for="attendance-class">Class (for the template)</label>${classSelect(view.settings, 'attendance-class', view.selectedClass)}</div>
+        <div class="field"><label for="attendance-file">CSV or Excel File</label><span data-file-slot="attendance"></span></div>
       </div>
+      ${downloadButtons(ATTENDANCE_DOWNLOADS, view.selectedClass, { noClass, noSubject: false, downloading: view.downloading })}
       <div class="actions preview-row">
         <button type="button" id="attendance-preview"${noClass ? ' disabled' : ''}>Preview</button>
         ${this.preview ? this.previewDisplay() : ''}
@@ -94,6 +98,7 @@ export class AttendancePanel {
 
   /** Binds the drawn section's controls; on(selector, event, handler) binds the first match within the view. */
   attach(root, on) {
+    on('#attendance-class', 'change', (e) => this.view.chooseRosterClass(e.target.value, e.target.id));
     on('#attendance-preview', 'click', () => this.previewAttendance());
     on('#attendance-commit', 'click', () => this.commitAttendance());
     on('#attendance-add-learner', 'click', () => this.view.openNewLearner());

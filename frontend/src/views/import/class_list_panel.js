@@ -8,6 +8,7 @@ import {
   classListCommitText,
   classListCommittable,
   classListPreviewMarkup,
+  classListRowsTable,
   classListUnreadable,
   commitClassList,
   previewClassList,
@@ -94,6 +95,7 @@ export class ClassListPanel {
         <button type="button" id="classlist-preview"${noClass ? ' disabled' : ''}>Preview</button>
         ${preview ? `${classListPreviewMarkup(preview)}${importButton}` : ''}
       </div>
+      ${classListRowsTable(preview)}
       ${statusLine(view.status)}`,
     );
   }

@@ -1,7 +1,8 @@
 // views/import/scores_panel.js: the Import & Roster view's score sheets. A CSV or
-// a workbook filled in from a template is previewed for a class and subject, then
-// imported, already-filed scores skipped or overwritten; the term's imports are
-// listed beneath.
+// a workbook filled in from a template is previewed for a class and subject (its
+// rows, the marks on file they replace, and warnings of mistyped IDs, moved learners
+// and a file named for another class or subject), then imported, already-filed
+// scores skipped or overwritten; the term's imports are listed beneath.
 
 import { SCORE_FILE_ACCEPT } from '../../files.js';
 import { escapeHtml, textOrDash } from '../../html.js';
@@ -24,6 +25,7 @@ import {
   workbookPreviewTable,
 } from '../../workbook.js';
 import { CHOOSE_FIRST, classSelect, downloadButtons, section } from './controls.js';
+import { fileNameChoice, importCaption, previewRowsTable, warningsMarkup, workbookSheetsRows } from './scores_model.js';
 import { SheetFile } from './sheet_file.js';
 
 export class ScoresPanel {
@@ -40,6 +42,8 @@ export class ScoresPanel {
     this.wholePreview = null;
     this.overwrite = false;
     this.committing = false;
+    // Bumped by every change of class or subject, so a preview answered after one is dropped.
+    this.choice = 0;
     // A score file is a CSV or a workbook (see readScoreFile).
     this.file = new SheetFile(view, {
       kind: 'scores',
@@ -57,6 +61,29 @@ export class ScoresPanel {
     this.subject = classSubjects(this.view.settings, className)[0] ?? '';
   }
 
+  /** A preview is for the class and subject it was made for: another choice drops it. */
+  dropPreview() {
+    Object.assign(this, { preview: null, wholePreview: null });
+    this.choice += 1;
+  }
+
+  /** Takes the class and subject the file's name says, and previews again. */
+  useFileChoice() {
+    const choice = this.fileChoice();
+    if (!choice) return;
+    this.importClass = choice.className;
+    if (choice.subject !== null) this.subject = choice.subject;
+    this.dropPreview();
+    this.previewScores();
+  }
+
+  // What the chosen file's name says against the chosen class and subject (see fileNameChoice).
+  fileChoice() {
+    const source = this.scoreFile;
+    if (!source) return null;
+    return fileNameChoice(source.name, this.view.settings, this.importClass, isWholeWorkbook(source) ? null : this.subject);
+  }
+
   chooseWorkbookSheet(sheet) {
     if (this.scoreFile?.kind !== 'workbook') return;
     this.scoreFile = { ...this.scoreFile, sheet };
@@ -71,15 +98,17 @@ export class ScoresPanel {
     if (source === null) {
       view.status = CHOOSE_FIRST;
     } else {
+      const choice = this.choice;
       try {
         const preview = await previewScoreFile(source, this.importClass, this.subject);
-        if (this.scoreFile !== source) return; // another file or sheet was chosen meanwhile
+        // Another file, sheet, class or subject was chosen meanwhile.
+        if (this.scoreFile !== source || this.choice !== choice) return;
         const whole = isWholeWorkbook(source);
         Object.assign(this, { preview: whole ? null : preview, wholePreview: whole ? preview : null });
         this.overwrite = false;
         view.status = okStatus(previewedText(source));
       } catch (err) {
-        if (this.scoreFile !== source) return;
+        if (this.scoreFile !== source || this.choice !== choice) return;
         Object.assign(this, { preview: null, wholePreview: null });
         view.status = unreadableStatus(source.name, err);
       }
@@ -132,6 +161,7 @@ export class ScoresPanel {
         <button type="button" id="import-preview"${noClass ? ' disabled' : ''}>Preview</button>
         ${this.preview ? this.scorePreviewDisplay() : ''}
       </div>
+      ${this.preview ? this.scorePreviewRows() : ''}
       ${this.wholePreview ? this.workbookPreviewDisplay() : ''}
       ${this.commitControls()}
       ${statusLine(this.view.status)}`,
@@ -152,7 +182,8 @@ export class ScoresPanel {
 
   workbookPreviewDisplay() {
     const hint = workbookBlockedHint(this.wholePreview);
-    return `${workbookPreviewTable(this.wholePreview)}${hint ? `<p class="note workbook-blocked">${escapeHtml(hint)}</p>` : ''}`;
+    const warnings = (this.wholePreview.Sheets ?? []).flatMap((s) => s.Warnings ?? []);
+    return `${warningsMarkup(warnings, this.fileChoice())}${workbookPreviewTable(this.wholePreview)}${workbookSheetsRows(this.wholePreview.Sheets)}${hint ? `<p class="note workbook-blocked">${escapeHtml(hint)}</p>` : ''}`;
   }
 
   scorePreviewDisplay() {
@@ -162,6 +193,12 @@ export class ScoresPanel {
     return `<span class="badge">${escapeHtml(this.preview.NewCount)} new</span>${
       conflicts > 0 ? ` <span class="badge badge--conflict">${escapeHtml(conflicts)} already on file</span>` : ''
     }`;
+  }
+
+  // Warnings above the rows, never blocking; with row errors only those show.
+  scorePreviewRows() {
+    if ((this.preview.ParseErrors ?? []).length > 0) return '';
+    return `${warningsMarkup(this.preview.Warnings, this.fileChoice())}${previewRowsTable(this.preview.Rows)}`;
   }
 
   // The skip/overwrite choice and the import button, for one sheet's preview or a whole workbook's.
@@ -176,7 +213,7 @@ export class ScoresPanel {
       conflicts > 0 && (!whole || whole.Committable)
         ? `<div class="conflict-choice" role="radiogroup">${choice('skip', !this.overwrite, `Skip the ${escapeHtml(conflicts)} already on file`)}${choice('overwrite', this.overwrite, 'Overwrite them')}</div>`
         : '';
-    const caption = whole ? workbookImportCaption(whole) : `Import ${preview.NewCount + conflicts} row(s)`;
+    const caption = whole ? workbookImportCaption(whole) : importCaption(preview, this.overwrite);
     const disabled = this.committing || (whole && !whole.Committable);
     const button =
       this.scoreFile === null
@@ -212,11 +249,15 @@ export class ScoresPanel {
   attach(root, on) {
     on('#import-class', 'change', (e) => {
       this.chooseClass(e.target.value);
+      this.dropPreview();
       this.view.render();
     });
     on('#import-subject', 'change', (e) => {
       this.subject = e.target.value;
+      this.dropPreview();
+      this.view.render();
     });
+    on('#import-use-file-choice', 'click', () => this.useFileChoice());
     on('#import-by', 'input', (e) => {
       this.importedBy = e.target.value;
     });
@@ -226,6 +267,9 @@ export class ScoresPanel {
     for (const radio of root.querySelectorAll('input[name="import-conflicts"]')) {
       radio.addEventListener('change', () => {
         this.overwrite = radio.value === 'overwrite' && radio.checked;
+        // The button says what it will do; redrawn in place so the radio keeps the focus.
+        const button = root.querySelector('#import-commit');
+        if (button && this.preview) button.textContent = importCaption(this.preview, this.overwrite);
       });
     }
   }
