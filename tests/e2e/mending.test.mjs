@@ -147,6 +147,7 @@ describe('mending', () => {
       await waitForText(page, '#mend-remove-question', 'Remove Kofi Boateng (S2) and his 1 mark of this term?');
       assert.equal(await page.evaluate(() => document.activeElement?.id), 'mend-remove-confirm');
       await expectAccessible(page, "Import & Roster → a learner's removal");
+      await screenshot(page, 'mending-remove');
       await page.click('#mend-remove-confirm');
       await waitForText(page, '.import-roster .status-message', 'Removed Kofi Boateng (S2).');
       assert.deepEqual(
@@ -194,6 +195,9 @@ describe('mending', () => {
         'Could not save the marks: Nothing was saved: Ewurabena Bonsu (AMJ/24/103): ExamScore: 61 exceeds the configured maximum of 60.',
       );
       assert.equal(maths(await server.call('GetReportCard', 'AMJ/24/102')).ExamScore, 36.5);
+      assert.equal(await exam('AMJ/24/103').getAttribute('aria-invalid'), 'true', 'the refused row is marked');
+      assert.equal(await exam('AMJ/24/102').getAttribute('aria-invalid'), null);
+      await expectAccessible(page, "Import & Roster → a class's marks refused");
 
       await exam('AMJ/24/103').fill('28');
       await page.fill('#marks-by', 'Mrs. Owusu');
@@ -228,6 +232,7 @@ describe('mending', () => {
       await page.fill('#edit-term-VacationDate', 'Jul 23, 2025');
       await page.fill('#edit-term-ReopeningDate', 'Sep 9, 2025');
       await expectAccessible(page, "Settings → a term's dates");
+      await screenshot(page, 'mending-term-dates');
       await page.click('[data-action="save-term-dates"]');
       await page.locator('.save-bar .status-message', { hasText: `The dates of "${TERM_KEY}" are saved.` }).waitFor();
       const [first] = await server.call('ListTerms');

@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { historyWhat } from '../../frontend/src/views/import/history_model.js';
-import { changedMarks, markCells, nextRow, rowTotal, savedMarksText } from '../../frontend/src/views/import/marks_model.js';
+import { changedMarks, markCells, nextRow, refusedRows, rowTotal, savedMarksText } from '../../frontend/src/views/import/marks_model.js';
 import {
   mergeCandidates,
   mergeChoices,
@@ -95,6 +95,13 @@ test('mark sheet: only changed rows are sent; totals while typing; keys move alo
   for (const [key, from, want] of keys) assert.equal(nextRow(key, from, 3), want, `${key} from ${from}`);
 
   assert.deepEqual([0, 1, 2].map(savedMarksText), ['No mark was changed.', 'Saved 1 mark.', 'Saved 2 marks.']);
+
+  // A refused save marks the rows it names, and only those.
+  const refused = refusedRows('Could not save the marks: Nothing was saved: Kofi (S2): ClassScore: is required; Yaw (S3): x.', [
+    ...opened,
+    { StudentID: 'S', StudentName: 'Esi', ClassScore: '', ExamScore: '' },
+  ]);
+  assert.deepEqual([...refused].sort(), ['S2', 'S3']);
 });
 
 test('history: a sheet by its source, a change in its own words', () => {

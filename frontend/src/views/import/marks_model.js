@@ -57,3 +57,12 @@ export function nextRow(key, index, count) {
   if (key === 'ArrowUp') return index > 0 ? index - 1 : index;
   return null;
 }
+
+/**
+ * The IDs of the rows a refused save names ("… Kofi Boateng (AMJ/24/103): ExamScore: …"),
+ * so their cells can be marked; the service names each failing row by its ID in brackets.
+ */
+export function refusedRows(message, cells) {
+  const text = String(message ?? '');
+  return new Set(cells.filter((r) => text.includes(`(${r.StudentID}):`)).map((r) => r.StudentID));
+}

@@ -9,7 +9,7 @@ import { escapeHtml } from '../../html.js';
 import { optionList } from '../../options.js';
 import { classSubjects } from '../../roster.js';
 import { SAVING, failStatus, okStatus } from '../../status.js';
-import { changedMarks, markCells, nextRow, rowTotal, savedMarksText } from './marks_model.js';
+import { changedMarks, markCells, nextRow, refusedRows, rowTotal, savedMarksText } from './marks_model.js';
 
 const COLUMNS = [
   ['ClassScore', 'Class Score'],
@@ -28,6 +28,8 @@ export class MarkSheetPanel {
     this.savedBy = '';
     this.opening = false;
     this.saving = false;
+    // The rows the last refused save named, marked until the next save.
+    this.refused = new Set();
   }
 
   dirty() {
@@ -38,6 +40,7 @@ export class MarkSheetPanel {
     this.sheet = null;
     this.opened = [];
     this.cells = [];
+    this.refused = new Set();
   }
 
   // ---- Drawing ----
@@ -63,9 +66,11 @@ export class MarkSheetPanel {
     const head = COLUMNS.map(([field, caption]) => `<th class="num" scope="col">${caption} (of ${escapeHtml(max[field])})</th>`).join('');
     const rows = this.cells
       .map((r, i) => {
+        // A row the service refused points at the status line that says why.
+        const fault = this.refused.has(r.StudentID) ? ' aria-invalid="true" aria-describedby="marks-status"' : '';
         const inputs = COLUMNS.map(
           ([field, caption]) =>
-            `<td class="num"><input type="text" inputmode="decimal" autocomplete="off" class="mark-cell" data-row="${i}" data-field="${field}" value="${escapeHtml(r[field])}" aria-label="${caption} of ${escapeHtml(r.StudentName)}"></td>`,
+            `<td class="num"><input type="text" inputmode="decimal" autocomplete="off" class="mark-cell" data-row="${i}" data-field="${field}" value="${escapeHtml(r[field])}" aria-label="${caption} of ${escapeHtml(r.StudentName)}"${fault}></td>`,
         ).join('');
         return `<tr><th scope="row" class="name-cell">${escapeHtml(r.StudentName)} <span class="learner-facts">${escapeHtml(r.StudentID)}</span></th>${inputs}<td class="num" data-total="${i}">${escapeHtml(rowTotal(r.ClassScore, r.ExamScore))}</td></tr>`;
       })
@@ -77,6 +82,7 @@ export class MarkSheetPanel {
         <div class="table-scroll"><table class="mark-sheet-table">
           <thead><tr><th scope="col">Student</th>${head}<th class="num" scope="col">Total</th></tr></thead>
           <tbody>${rows}</tbody></table></div>
+        ${this.refused.size ? `<p id="marks-status" class="visually-hidden">${escapeHtml(this.view.status?.text ?? '')}</p>` : ''}
         <div class="field-grid">
           <div class="field"><label for="marks-by">Saved by</label><input type="text" id="marks-by" autocomplete="name" value="${escapeHtml(this.savedBy)}"></div>
         </div>
@@ -125,6 +131,7 @@ export class MarkSheetPanel {
       fail: (err) => failStatus('save the marks', err),
       show: (status, ok) => {
         view.status = status;
+        this.refused = ok ? new Set() : refusedRows(status.text, this.cells);
         if (ok) this.opened = this.cells.map((r) => ({ ...r }));
       },
       refresh: (ok) => ok && view.refreshAfterCommit(),
