@@ -3,6 +3,7 @@
 // import history that shows those lines beside the committed sheets.
 #include <fmt/core.h>
 
+#include <tuple>
 #include <unordered_map>
 
 #include "base/gofmt.hpp"
