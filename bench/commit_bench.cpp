@@ -88,7 +88,7 @@ void BM_CommitSheet1000(benchmark::State& state, store::OpenOptions options) {
   std::vector<models::ScoreRecord> records;
   // The first commit creates the learners; every timed one replaces the same rows.
   Sheet(0, learners, records);
-  if (!scratch.db()->CommitScoreSheet(learners, records, true)) {
+  if (!scratch.db()->CommitScoreSheet(learners, records, true, store::kSourceSheet)) {
     state.SkipWithError("first commit failed");
     return;
   }
@@ -97,7 +97,7 @@ void BM_CommitSheet1000(benchmark::State& state, store::OpenOptions options) {
     state.PauseTiming();
     Sheet(round++, learners, records);
     state.ResumeTiming();
-    auto outcome = scratch.db()->CommitScoreSheet(learners, records, true);
+    auto outcome = scratch.db()->CommitScoreSheet(learners, records, true, store::kSourceSheet);
     if (!outcome || outcome->Inserted != kRows) {
       state.SkipWithError(outcome ? "rows skipped" : outcome.error().message().c_str());
       break;

@@ -180,7 +180,7 @@ void Build(const fs::path& dir, const School& school) {
       }
     }
     if (t == 0) {
-      Must(db->CommitScoreSheet(learners, records, true), "store first term");
+      Must(db->CommitScoreSheet(learners, records, true, store::kSourceSheet), "store first term");
     } else {
       Must(db->UpsertScoreRecords(records, true), "store scores");
     }

@@ -231,6 +231,15 @@ export const PreviewClassList = (data, format, className) => call('PreviewClassL
 export const CommitClassList = (data, format, className) => call('CommitClassList', [data, format, className]);
 export const DownloadClassListTemplate = (className, format) => call('DownloadClassListTemplate', [className, format]);
 
+// Mending: a learner merged into another or removed, a class's marks corrected in the page, a term corrected.
+export const PreviewMerge = (fromId, intoId) => call('PreviewMerge', [fromId, intoId]);
+export const MergeStudents = (fromId, intoId, choices) => call('MergeStudents', [fromId, intoId, choices]);
+export const RemoveStudent = (studentId) => call('RemoveStudent', [studentId]);
+export const GetMarkSheet = (className, subject) => call('GetMarkSheet', [className, subject]);
+export const SaveMarks = (className, subject, edits, savedBy) => call('SaveMarks', [className, subject, edits, savedBy]);
+export const UpdateTermDates = (key, vacationDate, reopeningDate) => call('UpdateTermDates', [key, vacationDate, reopeningDate]);
+export const DeleteTerm = (key) => call('DeleteTerm', [key]);
+
 // Excel and CSV templates, and workbooks (their .xlsx bytes as base64 text).
 export const DownloadScoreTemplate = (className, subject, format) =>
   call('DownloadScoreTemplate', [className, subject, format]);

@@ -78,7 +78,8 @@ class App {
   Result<models::ImportOutcome> CommitImport(std::string csv, std::string class_name, std::string subject,
                                              std::string imported_by, bool overwrite);
   Result<std::vector<RosterEntry>> GetRoster(std::string class_name);
-  Result<std::vector<models::ImportBatch>> GetImportHistory();
+  // The current term's history: committed sheets and the changes made by hand.
+  Result<std::vector<models::HistoryLine>> GetImportHistory();
 
   // Excel and CSV templates filled from the roster and the scores on file, written
   // where the save dialog says ("" when cancelled). format is "xlsx" or "csv".
@@ -121,6 +122,28 @@ class App {
   Result<std::int64_t> BulkSaveDisposition(std::vector<models::DispositionRecord> records);
   Result<models::StudentTermMeta> GetStudentTermMeta(std::string student_id);
   Result<void> SaveStudentTermMeta(models::StudentTermMeta meta);
+
+  // Mending, each written whole or not at all with its line in the import history.
+  // The first merge or removal of a day backs up the data first ("before mending",
+  // one a day) and is refused when that backup fails. MergeStudents moves every mark
+  // and term record of from_id to into_id, who keeps their details and class, and
+  // removes from_id; a mark or term record both hold is refused until choices settle
+  // it. RemoveStudent removes a learner with no marks in any term but the current
+  // one, with those marks and their term records; it answers the marks removed.
+  Result<MergePreview> PreviewMerge(std::string from_id, std::string into_id);
+  Result<MergeOutcome> MergeStudents(std::string from_id, std::string into_id,
+                                     std::vector<MergeChoice> choices);
+  Result<std::int64_t> RemoveStudent(std::string student_id);
+  // A class's marks for one subject in the current term, and the marks changed in the
+  // page: every edit checked as a score sheet's row is, a learner of the class, saved
+  // together (none when one fails) by saved_by; answers the marks that changed.
+  Result<MarkSheet> GetMarkSheet(std::string class_name, std::string subject);
+  Result<std::int64_t> SaveMarks(std::string class_name, std::string subject, std::vector<MarkEdit> edits,
+                                 std::string saved_by);
+  // A term's vacation and reopening dates; the key, year and label stay. DeleteTerm
+  // removes only the term created last, when it is not current and holds nothing.
+  Result<void> UpdateTermDates(std::string key, std::string vacation_date, std::string reopening_date);
+  Result<void> DeleteTerm(std::string key);
 
   // Computed results.
   Result<std::vector<models::StudentSummary>> GetClassSummary(std::string class_name);
@@ -241,6 +264,10 @@ class App {
   };
   Result<ClassListPlan> readClassList(const std::string& data, const std::string& format,
                                       const std::string& class_name);
+  // CommitImport's work, the marks stored with source.
+  Result<models::ImportOutcome> commitScoreSheet(const std::string& csv, const std::string& class_name,
+                                                 const std::string& subject, const std::string& imported_by,
+                                                 bool overwrite, std::string_view source);
   // A sheet may be committed only with no refused row and at least one accepted one.
   static Result<void> checkCommittable(std::size_t rejected, std::size_t accepted);
 
@@ -253,6 +280,11 @@ class App {
   // Asks where to save, then writes bytes there whole; "" when cancelled.
   Result<std::string> saveDocument(const SaveFileRequest& request, std::string_view bytes,
                                    std::string_view failure_phrase);
+
+  // The day's first merge or removal backs up first; later ones that day do not.
+  Result<void> mendingBackup();
+  // A change-log line of kind made now, under the current term (none when no term is current).
+  Result<store::ChangeEntry> changeEntry(std::string kind, std::string description);
 
   // A new backup for reason, then the oldest beyond the kept number removed, never
   // one named in spare. backups_mu_ is held by the caller.

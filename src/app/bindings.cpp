@@ -54,6 +54,13 @@ void BindOperations(Bridge& bridge, App& app) {
   bridge.Bind("RestoreBackup", app, &App::RestoreBackup);
   bridge.Bind("SaveBackupCopy", app, &App::SaveBackupCopy);
   bridge.Bind("RestoreBackupFromFile", app, &App::RestoreBackupFromFile);
+  bridge.Bind("PreviewMerge", app, &App::PreviewMerge);
+  bridge.Bind("MergeStudents", app, &App::MergeStudents);
+  bridge.Bind("RemoveStudent", app, &App::RemoveStudent);
+  bridge.Bind("GetMarkSheet", app, &App::GetMarkSheet);
+  bridge.Bind("SaveMarks", app, &App::SaveMarks);
+  bridge.Bind("UpdateTermDates", app, &App::UpdateTermDates);
+  bridge.Bind("DeleteTerm", app, &App::DeleteTerm);
 }
 
 }  // namespace ruro::app

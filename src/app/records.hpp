@@ -198,4 +198,86 @@ RURO_JSON_RECORD(PromotionPreviewRow, StudentID, StudentName, SourceClass, Targe
 RURO_JSON_RECORD(PromotionPreview, Rows, PromoteCount, RepeatCount, SkipCount)
 RURO_JSON_RECORD(PromotionOutcome, Promoted, KeptBack, Skipped)
 
+// ---- Mending: merging and removing learners, marks edited in the page ----
+
+// What both learners of a merge have: a mark of one subject in one term, or a term
+// record of one term, each as the two learners hold it.
+struct MarkClash {
+  std::string Subject;
+  std::string TermKey;
+  models::ScoreRecord From;
+  models::ScoreRecord Into;
+  friend bool operator==(const MarkClash&, const MarkClash&) = default;
+};
+
+struct RecordClash {
+  std::string TermKey;
+  models::StudentTermMeta From;
+  models::StudentTermMeta Into;
+  friend bool operator==(const RecordClash&, const RecordClash&) = default;
+};
+
+// A merge as it would be done: From's marks and term records (in every term) go to
+// Into, the clashes settled by the MergeChoice list the commit is given.
+struct MergePreview {
+  models::Student From;
+  models::Student Into;
+  std::int64_t Marks = 0;
+  std::int64_t Records = 0;
+  std::vector<MarkClash> MarkClashes;
+  std::vector<RecordClash> RecordClashes;
+  friend bool operator==(const MergePreview&, const MergePreview&) = default;
+};
+
+// How one clash is settled: Keep is "From" or "Into"; Subject is "" for a term record.
+struct MergeChoice {
+  std::string Subject;
+  std::string TermKey;
+  std::string Keep;
+  friend bool operator==(const MergeChoice&, const MergeChoice&) = default;
+};
+
+struct MergeOutcome {
+  std::int64_t Marks = 0;    // marks moved to the learner kept
+  std::int64_t Records = 0;  // term records moved
+  friend bool operator==(const MergeOutcome&, const MergeOutcome&) = default;
+};
+
+// One learner's line of a class's marks for one subject in the current term;
+// Marked is false (and the scores 0) when no mark is on file.
+struct MarkSheetRow {
+  std::string StudentID;
+  std::string StudentName;
+  bool Marked = false;
+  double ClassScore = 0;
+  double ExamScore = 0;
+  friend bool operator==(const MarkSheetRow&, const MarkSheetRow&) = default;
+};
+
+struct MarkSheet {
+  std::string Class;
+  std::string Subject;
+  double ClassScoreMax = 0;
+  double ExamScoreMax = 0;
+  std::vector<MarkSheetRow> Rows;  // the class's learners, in roster order
+  friend bool operator==(const MarkSheet&, const MarkSheet&) = default;
+};
+
+// A mark as typed in the page: the two cells' text, checked as a sheet's cells are.
+struct MarkEdit {
+  std::string StudentID;
+  std::string ClassScore;
+  std::string ExamScore;
+  friend bool operator==(const MarkEdit&, const MarkEdit&) = default;
+};
+
+RURO_JSON_RECORD(MarkClash, Subject, TermKey, From, Into)
+RURO_JSON_RECORD(RecordClash, TermKey, From, Into)
+RURO_JSON_RECORD(MergePreview, From, Into, Marks, Records, MarkClashes, RecordClashes)
+RURO_JSON_RECORD(MergeChoice, Subject, TermKey, Keep)
+RURO_JSON_RECORD(MergeOutcome, Marks, Records)
+RURO_JSON_RECORD(MarkSheetRow, StudentID, StudentName, Marked, ClassScore, ExamScore)
+RURO_JSON_RECORD(MarkSheet, Class, Subject, ClassScoreMax, ExamScoreMax, Rows)
+RURO_JSON_RECORD(MarkEdit, StudentID, ClassScore, ExamScore)
+
 }  // namespace ruro::app

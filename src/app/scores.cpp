@@ -97,6 +97,13 @@ Result<void> App::checkCommittable(std::size_t rejected, std::size_t accepted) {
 
 Result<models::ImportOutcome> App::CommitImport(std::string csv, std::string class_name, std::string subject,
                                                 std::string imported_by, bool overwrite) {
+  return commitScoreSheet(csv, class_name, subject, imported_by, overwrite, store::kSourceSheet);
+}
+
+Result<models::ImportOutcome> App::commitScoreSheet(const std::string& csv, const std::string& class_name,
+                                                    const std::string& subject,
+                                                    const std::string& imported_by, bool overwrite,
+                                                    std::string_view source) {
   auto read = readScoreSheet(csv);
   if (!read) return Fail(read.error());
   const models::Term& term = read->term;
@@ -108,7 +115,7 @@ Result<models::ImportOutcome> App::CommitImport(std::string csv, std::string cla
   std::vector<models::ScoreRecord> records;
   SheetRecords(sheet, class_name, subject, term.Key, imported_by, Now(), learners, records);
   // Learners and scores in one transaction: a failed commit changes nobody.
-  return db_->CommitScoreSheet(learners, records, overwrite);
+  return db_->CommitScoreSheet(learners, records, overwrite, source);
 }
 
 void SheetRecords(const importer::ScoreSheet& sheet, const std::string& class_name,
@@ -142,11 +149,11 @@ Result<std::vector<RosterEntry>> App::GetRoster(std::string class_name) {
   return roster;
 }
 
-Result<std::vector<models::ImportBatch>> App::GetImportHistory() {
+Result<std::vector<models::HistoryLine>> App::GetImportHistory() {
   auto term = db_->CurrentTerm();
   if (!term) return Fail(term.error());
-  if (!*term) return std::vector<models::ImportBatch>{};
-  return db_->ImportHistory((*term)->Key);
+  if (!*term) return std::vector<models::HistoryLine>{};
+  return db_->History((*term)->Key);
 }
 
 }  // namespace ruro::app

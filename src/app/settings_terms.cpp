@@ -1,4 +1,7 @@
+#include <fmt/core.h>
+
 #include "app/app.hpp"
+#include "base/gofmt.hpp"
 
 namespace ruro::app {
 
@@ -24,6 +27,21 @@ Result<void> App::CreateTerm(models::Term term) {
 
 Result<void> App::SetCurrentTerm(std::string key) {
   return db_->SetCurrentTerm(key);
+}
+
+Result<void> App::UpdateTermDates(std::string key, std::string vacation_date, std::string reopening_date) {
+  auto change = changeEntry("term", fmt::format("changed the dates of {}", key));
+  if (!change) return Fail(change.error());
+  auto updated = db_->UpdateTermDates(key, vacation_date, reopening_date, *change);
+  if (!updated) return Fail(updated.error());
+  if (!*updated) return Fail(fmt::format("no such term {}", Quote(key)));
+  return {};
+}
+
+Result<void> App::DeleteTerm(std::string key) {
+  auto change = changeEntry("term", fmt::format("deleted the term {}", key));
+  if (!change) return Fail(change.error());
+  return db_->DeleteTerm(key, *change);
 }
 
 Result<models::Term> App::currentTermOrErr() {

@@ -269,8 +269,7 @@ Result<models::ImportOutcome> App::CommitWorkbookSheet(std::string workbook_base
                                                        std::string imported_by, bool overwrite) {
   auto csv = workbookSheetCsv(workbook_base64, sheet, class_name, subject);
   if (!csv) return Fail(csv.error());
-  return CommitImport(std::move(*csv), std::move(class_name), std::move(subject), std::move(imported_by),
-                      overwrite);
+  return commitScoreSheet(*csv, class_name, subject, imported_by, overwrite, store::kSourceWorkbook);
 }
 
 Result<std::string> App::ReadAttendanceWorkbook(std::string workbook_base64) {
@@ -455,7 +454,8 @@ Result<WorkbookOutcome> App::CommitClassWorkbook(std::string workbook_base64, st
     }
   }
   // Every sheet in one transaction: a failure stores none of them.
-  auto outcomes = db_->CommitSheets(learners, sheets, attendance, book->term.Key, overwrite);
+  auto outcomes =
+      db_->CommitSheets(learners, sheets, attendance, book->term.Key, overwrite, store::kSourceWorkbook);
   if (!outcomes) return Fail(outcomes.error());
 
   WorkbookOutcome outcome;

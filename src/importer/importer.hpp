@@ -53,6 +53,13 @@ struct ScoreSheet {
 // "read header row: <reader message>" or "CSV is missing required column(s): ...".
 Result<ScoreSheet> Parse(std::string_view text, double class_score_max, double exam_score_max);
 
+// One score row typed in a form rather than read from a sheet (the page's mark
+// sheet), its cells checked exactly as Parse checks a row's; a refusal carries row.
+std::expected<ParsedRow, RowError> CheckScoreRow(std::int64_t row, std::string_view student_id,
+                                                 std::string_view student_name, std::string_view class_score,
+                                                 std::string_view exam_score, double class_score_max,
+                                                 double exam_score_max);
+
 // One accepted row of an attendance sheet: 0 ≤ DaysPresent ≤ TotalSchoolDays.
 struct ParsedAttendanceRow {
   std::string StudentID;

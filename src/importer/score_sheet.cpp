@@ -68,4 +68,13 @@ Result<ScoreSheet> Parse(std::string_view text, double class_score_max, double e
   return sheet;
 }
 
+std::expected<ParsedRow, RowError> CheckScoreRow(std::int64_t row, std::string_view student_id,
+                                                 std::string_view student_name, std::string_view class_score,
+                                                 std::string_view exam_score, double class_score_max,
+                                                 double exam_score_max) {
+  const detail::Record record{std::string(student_id), std::string(student_name), std::string(class_score),
+                              std::string(exam_score)};
+  return detail::parseRow(record, detail::ScoreColumns{0, 1, 2, 3}, row, class_score_max, exam_score_max);
+}
+
 }  // namespace ruro::importer

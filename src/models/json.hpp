@@ -307,6 +307,7 @@ RURO_JSON_RECORD(StudentSummary, Student, TermKey, Subjects, TotalScore, Average
                  OverallRemark, Position, ClassSize, Meta, Aggregate, CoreRawScore, PreviousTerm)
 RURO_JSON_RECORD(ImportOutcome, Inserted, Skipped)
 RURO_JSON_RECORD(ImportBatch, Class, Subject, ImportedBy, ImportedAt, RowCount)
+RURO_JSON_RECORD(HistoryLine, Class, Subject, ImportedBy, ImportedAt, RowCount, Source, Change)
 RURO_JSON_RECORD(AttendanceRecord, StudentID, DaysPresent, TotalSchoolDays)
 RURO_JSON_RECORD(DispositionRecord, StudentID, Conduct, Attitude, Interest)
 

@@ -196,6 +196,20 @@ struct ImportBatch {
   friend bool operator==(const ImportBatch&, const ImportBatch&) = default;
 };
 
+// One line of a term's import history: a committed sheet's marks (Source "import",
+// "sheet" or "workbook", Change empty), or a change made by hand (Source "page",
+// "merge", "remove" or "term", Change saying what was done, RowCount the marks it touched).
+struct HistoryLine {
+  std::string Class;
+  std::string Subject;
+  std::string ImportedBy;
+  Timestamp ImportedAt;
+  std::int64_t RowCount = 0;
+  std::string Source;
+  std::string Change;
+  friend bool operator==(const HistoryLine&, const HistoryLine&) = default;
+};
+
 struct AttendanceRecord {
   std::string StudentID;
   std::int64_t DaysPresent = 0;

@@ -108,11 +108,28 @@ CREATE TABLE IF NOT EXISTS student_term_meta (
 -- A class's scores and a term's import history are read far more often than written.
 CREATE INDEX IF NOT EXISTS score_records_by_class_term ON score_records (class, term_key);
 CREATE INDEX IF NOT EXISTS score_records_by_term_time ON score_records (term_key, imported_at);
+-- Mending: what was changed by hand (learners merged or removed, marks edited in the
+-- page, terms corrected or deleted), shown in the import history of term_key, the
+-- term current when it was done.
+CREATE TABLE IF NOT EXISTS change_log (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  at DATETIME NOT NULL,
+  kind TEXT NOT NULL,
+  term_key TEXT NOT NULL DEFAULT '',
+  class TEXT NOT NULL DEFAULT '',
+  subject TEXT NOT NULL DEFAULT '',
+  actor TEXT NOT NULL DEFAULT '',
+  row_count INTEGER NOT NULL DEFAULT 0,
+  description TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS change_log_by_term ON change_log (term_key, at);
 )sql";
 
 constexpr const char* kColumnAdditions[] = {
     "ALTER TABLE settings ADD COLUMN promotion_min_average REAL NOT NULL DEFAULT 40",
     "ALTER TABLE classes ADD COLUMN level TEXT NOT NULL DEFAULT 'JHS'",
+    // Mending: where each mark came from; rows stored before it was kept came from imports.
+    "ALTER TABLE score_records ADD COLUMN source TEXT NOT NULL DEFAULT 'import'",
 };
 
 // How long a statement waits for another process that holds the file's lock.

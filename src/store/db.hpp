@@ -44,6 +44,40 @@ struct StudentIdentity {
   std::string Class;
 };
 
+// Where a stored mark came from: rows stored before sources were kept read "import".
+inline constexpr const char* kSourceSheet = "sheet";        // a CSV score sheet
+inline constexpr const char* kSourceWorkbook = "workbook";  // an .xlsx sheet or class workbook
+inline constexpr const char* kSourcePage = "page";          // edited in the page
+inline constexpr const char* kSourceMerge = "merge";        // moved by merging two learners
+
+// One line of the change log: what was changed by hand, when and by whom. TermKey
+// is the term whose import history shows it; RowCount the marks it touched.
+struct ChangeEntry {
+  Timestamp At;
+  std::string Kind;  // "page", "merge", "remove" or "term"
+  std::string TermKey;
+  std::string Class;
+  std::string Subject;
+  std::string Actor;
+  std::int64_t RowCount = 0;
+  std::string Description;
+};
+
+// How a merge settles what both learners have: a mark of one subject in one term
+// ("Subject|TermKey") or a term record of one term (its key) is kept from the learner
+// merged away when named in the from set, the other learner's when in the into set.
+struct MergeDecisions {
+  std::unordered_set<std::string> from_marks, into_marks;
+  std::unordered_set<std::string> from_records, into_records;
+};
+// The key a mark clash is named by in MergeDecisions.
+std::string MarkKey(std::string_view subject, std::string_view term_key);
+
+struct MergeCounts {
+  std::int64_t marks = 0;    // marks now the other learner's
+  std::int64_t records = 0;  // term records now the other learner's
+};
+
 class DB;
 
 // How commits reach the disk. The defaults are the program's: a commit reported as
@@ -124,14 +158,15 @@ class DB {
   // sheet that fails changes no learner either.
   Result<models::ImportOutcome> CommitScoreSheet(const std::vector<StudentIdentity>& learners,
                                                  const std::vector<models::ScoreRecord>& records,
-                                                 bool overwrite);
+                                                 bool overwrite, std::string_view source);
   // Several sheets at once, as a class workbook brings them: the learners as
   // CommitScoreSheet, each sheet's scores (one outcome per sheet, in order) and the
   // attendance for term_key, all in one transaction.
   Result<std::vector<models::ImportOutcome>> CommitSheets(
       const std::vector<StudentIdentity>& learners,
       const std::vector<std::vector<models::ScoreRecord>>& sheets,
-      const std::vector<models::AttendanceRecord>& attendance, const std::string& term_key, bool overwrite);
+      const std::vector<models::AttendanceRecord>& attendance, const std::string& term_key, bool overwrite,
+      std::string_view source);
   Result<IDSet> ExistingScoreStudentIDs(const std::string& subject, const std::string& term_key,
                                         const std::vector<std::string>& ids);
   Result<std::vector<models::ScoreRecord>> ListScoreRecords(const std::string& class_name,
@@ -158,6 +193,31 @@ class DB {
   Result<std::vector<models::Student>> ListStudents();
   Result<std::unordered_map<std::string, models::ScoreRecord>> ScoresOnFile(
       const std::string& subject, const std::string& term_key, const std::vector<std::string>& ids);
+  // Mending, each in one transaction with its change-log line (change). History is
+  // term_key's import history: the committed sheets' batches (marks later edited or
+  // merged leave them) and the changes logged under it, newest first.
+  // ListStudentScores and ListStudentTermMetas read a learner's in every term.
+  // MergeStudents gives every mark and term record of from to into (a mark keeps its
+  // class unless into has marks in its term, whose class it then takes, or is of
+  // current_term, where into's class is taken), settling each clash as keep says and
+  // refusing one it does not name; then removes from. RemoveStudent deletes a learner
+  // with no marks outside term_key, their marks and term records; it returns the
+  // marks removed. SaveEditedScores writes records (source "page") over what is on
+  // file. UpdateTermDates changes a term's two dates (false when no such term);
+  // DeleteTerm removes the term created last when it is not current and holds no
+  // marks and no term records, and refuses any other with the reason.
+  Result<std::vector<models::HistoryLine>> History(const std::string& term_key);
+  Result<std::vector<models::ScoreRecord>> ListStudentScores(const std::string& id);
+  Result<std::vector<models::StudentTermMeta>> ListStudentTermMetas(const std::string& id);
+  Result<MergeCounts> MergeStudents(const std::string& from, const std::string& into,
+                                    const MergeDecisions& keep, const std::string& current_term,
+                                    const ChangeEntry& change);
+  Result<std::int64_t> RemoveStudent(const std::string& id, const std::string& term_key,
+                                     const ChangeEntry& change);
+  Result<void> SaveEditedScores(const std::vector<models::ScoreRecord>& records, const ChangeEntry& change);
+  Result<bool> UpdateTermDates(const std::string& key, const std::string& vacation_date,
+                               const std::string& reopening_date, const ChangeEntry& change);
+  Result<void> DeleteTerm(const std::string& key, const ChangeEntry& change);
 
   // Term records. SaveStudentTermMeta writes every field; the attendance and
   // disposition writes touch only their own columns, create missing rows with the
@@ -190,6 +250,7 @@ class DB {
   Result<void> migrate();
   Result<void> migrateSubjectsTable();
   Result<bool> columnExists(std::string_view table, std::string_view column);
+  Result<void> logChange(const ChangeEntry& change);
 
   Result<void> saveSettings(const models::Settings& settings);
   Result<std::vector<models::ScoreBand>> loadScoreBands(std::string_view kind);

@@ -23,7 +23,7 @@ constexpr const char* kScoreColumns =
 constexpr const char* kOverwrite =
     "DO UPDATE SET class = excluded.class, class_score = excluded.class_score, "
     "exam_score = excluded.exam_score, imported_by = excluded.imported_by, imported_at = "
-    "excluded.imported_at";
+    "excluded.imported_at, source = excluded.source";
 
 Result<std::vector<models::ScoreRecord>> ReadScoreRecords(Result<Rows>& rows) {
   return rows->ReadAll<models::ScoreRecord>(
@@ -37,21 +37,22 @@ Result<std::vector<models::ScoreRecord>> ReadScoreRecords(Result<Rows>& rows) {
 
 Result<models::ImportOutcome> DB::UpsertScoreRecords(const std::vector<models::ScoreRecord>& records,
                                                      bool overwrite) {
-  return CommitScoreSheet({}, records, overwrite);
+  return CommitScoreSheet({}, records, overwrite, "import");
 }
 
 Result<models::ImportOutcome> DB::CommitScoreSheet(const std::vector<StudentIdentity>& learners,
                                                    const std::vector<models::ScoreRecord>& records,
-                                                   bool overwrite) {
+                                                   bool overwrite, std::string_view source) {
   if (learners.empty() && records.empty()) return models::ImportOutcome{};
-  auto outcomes = CommitSheets(learners, {records}, {}, "", overwrite);
+  auto outcomes = CommitSheets(learners, {records}, {}, "", overwrite, source);
   if (!outcomes) return Fail(outcomes.error());
   return outcomes->front();
 }
 
 Result<std::vector<models::ImportOutcome>> DB::CommitSheets(
     const std::vector<StudentIdentity>& learners, const std::vector<std::vector<models::ScoreRecord>>& sheets,
-    const std::vector<models::AttendanceRecord>& attendance, const std::string& term_key, bool overwrite) {
+    const std::vector<models::AttendanceRecord>& attendance, const std::string& term_key, bool overwrite,
+    std::string_view source) {
   std::vector<models::ImportOutcome> outcomes(sheets.size());
   std::lock_guard lock(mu_);
   auto tx = Transaction::Begin(conn_);
@@ -66,15 +67,15 @@ Result<std::vector<models::ImportOutcome>> DB::CommitSheets(
     }
   }
 
-  auto insert =
-      Statement::Prepare(conn_, fmt::format("INSERT INTO score_records ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
-                                            "ON CONFLICT(student_id, subject, term_key) {}",
-                                            kScoreColumns, overwrite ? kOverwrite : "DO NOTHING"));
+  auto insert = Statement::Prepare(
+      conn_, fmt::format("INSERT INTO score_records ({}, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                         "ON CONFLICT(student_id, subject, term_key) {}",
+                         kScoreColumns, overwrite ? kOverwrite : "DO NOTHING"));
   if (!insert) return Wrap("prepare import statement", insert.error());
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     for (const auto& r : sheets[i]) {
       if (auto e = insert->Exec({r.StudentID, r.Class, r.Subject, r.TermKey, r.ClassScore, r.ExamScore,
-                                 r.ImportedBy, FormatStoredTime(r.ImportedAt)});
+                                 r.ImportedBy, FormatStoredTime(r.ImportedAt), source});
           !e) {
         return Wrap(fmt::format("import score for student {}", Quote(r.StudentID)), e.error());
       }

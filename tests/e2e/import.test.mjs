@@ -219,7 +219,7 @@ describe('Import & Roster', () => {
         );
         assert.deepEqual(
           historyRows,
-          history.map((b, i) => [b.Class, b.Subject, b.ImportedBy, when[i], String(b.RowCount)]),
+          history.map((b, i) => [b.Class, b.Subject, b.ImportedBy, when[i], String(b.RowCount), 'Score sheet (CSV)']),
         );
         assert.deepEqual(
           historyRows.map((row) => [row[1], row[2], row[4]]),

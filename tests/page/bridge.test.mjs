@@ -54,6 +54,13 @@ const OPERATIONS = [
   ['RestoreBackup', ['2026-12-15 22-30-05 before promotion']],
   ['SaveBackupCopy', []],
   ['RestoreBackupFromFile', []],
+  ['PreviewMerge', ['AMJ/24/1O1', 'AMJ/24/101']],
+  ['MergeStudents', ['AMJ/24/1O1', 'AMJ/24/101', [{ Subject: 'Mathematics', TermKey: '2025-2026 Term 1', Keep: 'Into' }]]],
+  ['RemoveStudent', ['AMJ/24/1O1']],
+  ['GetMarkSheet', ['JHS 2B', 'Mathematics']],
+  ['SaveMarks', ['JHS 2B', 'Mathematics', [{ StudentID: 'S1', ClassScore: '39.5', ExamScore: '60' }], 'Mrs Owusu']],
+  ['UpdateTermDates', ['2025-2026 Term 1', 'Dec 18, 2025', 'Jan 13, 2026']],
+  ['DeleteTerm', ['2025-2026 Term 2']],
 ];
 // The operations that open a file chooser first in browser mode.
 const PICKERS = new Set(['PickAndSaveImage', 'PickAndSaveStudentPhoto', 'RestoreBackupFromFile']);

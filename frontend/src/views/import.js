@@ -123,7 +123,7 @@ export class ImportRosterView {
 
   // What a change of roster class drops.
   classDirty() {
-    return this.rosterPanel.formDirty() || this.rosterPanel.newLearnerDirty() || this.dispositions.dirty();
+    return this.rosterPanel.formDirty() || this.rosterPanel.newLearnerDirty() || this.rosterPanel.marks.dirty() || this.dispositions.dirty();
   }
 
   /** Shows or clears each "Unsaved changes" mark without a redraw, which would take the focus away. */

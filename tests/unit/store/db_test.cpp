@@ -13,11 +13,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kTables = {"classes",  "score_bands",   "score_records",
-                                          "settings", "stanine_bands", "student_term_meta",
-                                          "students", "subjects",      "terms"};
+const std::vector<std::string> kTables = {"change_log", "classes",       "score_bands",       "score_records",
+                                          "settings",   "stanine_bands", "student_term_meta", "students",
+                                          "subjects",   "terms"};
 
-TEST(OpenTest, NewFileHasTheNineTablesAndNoRows) {
+TEST(OpenTest, NewFileHasEveryTableAndNoRows) {
   TempDir dir;
   const fs::path path = dir.path() / "new.db";
   auto db = Open(path.string());

@@ -35,6 +35,8 @@ import {
 import { SAVING, errorText, failStatus, okStatus, statusLine } from '../../status.js';
 import { confirmLeave } from '../../unsaved.js';
 import { classSelect, section, unsavedMark } from './controls.js';
+import { LearnerMending } from './learner_mending.js';
+import { MarkSheetPanel } from './marks_panel.js';
 
 // The fields of the learner form, in the order of its grid.
 const META_SELECTS = [
@@ -79,6 +81,9 @@ export class RosterPanel {
     // The "+ Add learner" form's values while it is open, else null.
     this.newLearner = null;
     this.addingLearner = false;
+    // A learner entered by mistake, merged or removed from their form; a class's marks corrected in place.
+    this.mending = new LearnerMending(this);
+    this.marks = new MarkSheetPanel(view);
   }
 
   // ---- Unsaved edits ----
@@ -103,6 +108,7 @@ export class RosterPanel {
     this.openedMeta = {};
     this.editingDetails = {};
     this.openedDetails = {};
+    this.mending.reset();
   }
 
   async toggleForm(studentId) {
@@ -256,6 +262,7 @@ export class RosterPanel {
       </div>
       <div class="actions"><button type="button" id="add-learner"${noClass ? ' disabled' : ''} aria-expanded="${this.newLearner !== null}">+ Add learner</button></div>
       ${this.newLearner !== null ? this.newLearnerForm() : ''}
+      ${this.marks.markup()}
       ${body}
       ${statusLine(view.status)}`,
     );
@@ -351,6 +358,7 @@ export class RosterPanel {
               <button type="button" class="primary" id="meta-save"${this.savingForm ? ' disabled' : ''}>${this.savingForm ? SAVING : 'Save'}</button>
               ${unsavedMark('form', this.formDirty())}
             </div>
+            ${this.mending.markup()}
           </div>
         </td></tr>`;
   }
@@ -378,5 +386,7 @@ export class RosterPanel {
       }
     }
     on('#meta-save', 'click', () => this.saveForm());
+    this.mending.attach(root, on);
+    this.marks.attach(root, on);
   }
 }

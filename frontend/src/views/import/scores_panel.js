@@ -6,6 +6,7 @@
 
 import { SCORE_FILE_ACCEPT } from '../../files.js';
 import { escapeHtml, textOrDash } from '../../html.js';
+import { historyWhat } from './history_model.js';
 import { optionList } from '../../options.js';
 import { classSubjects, localDateTime, rowErrorNote } from '../../roster.js';
 import { okStatus, statusLine } from '../../status.js';
@@ -233,6 +234,7 @@ export class ScoresPanel {
           <td>${textOrDash(batch.ImportedBy)}</td>
           <td>${escapeHtml(localDateTime(batch.ImportedAt))}</td>
           <td class="num">${escapeHtml(batch.RowCount)}</td>
+          <td>${escapeHtml(historyWhat(batch))}</td>
         </tr>`,
       )
       .join('');
@@ -240,7 +242,7 @@ export class ScoresPanel {
       history.length === 0
         ? '<p class="hint">No imports yet this term.</p>'
         : `<div class="table-scroll" data-scroll="history"><table class="history-table">
-            <thead><tr><th>Class</th><th>Subject</th><th>Imported By</th><th>When</th><th class="num">Rows</th></tr></thead>
+            <thead><tr><th>Class</th><th>Subject</th><th>Imported By</th><th>When</th><th class="num">Rows</th><th>What</th></tr></thead>
             <tbody>${rows}</tbody></table></div>`;
     return section('scores', 'import-history', this.view.activeSection, `<h2>Import History (current term)</h2>${body}`);
   }

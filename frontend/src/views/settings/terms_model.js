@@ -45,3 +45,21 @@ export const termCreatedText = (term) => `Term "${term.AcademicYear} ${term.Labe
 
 /** "<key>" is now the current term. */
 export const termCurrentText = (key) => `"${key}" is now the current term.`;
+
+/**
+ * The key of the one term that may be deleted: the one created last, unless it is
+ * current; "" when there is none. Whether it holds marks is the service's to say.
+ */
+export function deletableTermKey(terms = [], currentKey = null) {
+  const last = terms.at(-1);
+  return last && last.Key !== currentKey ? last.Key : '';
+}
+
+/** "Delete 2025-2026 Term 2? It holds no marks." */
+export const deleteTermQuestion = (key) => `Delete ${key}? It holds no marks.`;
+
+/** "Term "<key>" deleted." */
+export const termDeletedText = (key) => `Term "${key}" deleted.`;
+
+/** "The dates of "<key>" are saved." */
+export const termDatesText = (key) => `The dates of "${key}" are saved.`;
