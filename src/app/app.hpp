@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/analysis.hpp"
@@ -131,6 +132,21 @@ class App {
   Result<PromotionPreview> PreviewPromotion(std::vector<PromotionMapping> mappings, std::string term_key);
   Result<PromotionOutcome> CommitPromotion(std::vector<PromotionMapping> mappings, std::string term_key,
                                            std::vector<PromotionOverride> overrides);
+  // The year end in one step: for each learner of the preview with no status
+  // recorded in term_key (a promotion term), the status their card suggests,
+  // written as the promotion status of their term record and nothing else of it.
+  Result<RecordedStatuses> RecordSuggestedStatuses(std::vector<PromotionMapping> mappings,
+                                                   std::string term_key);
+
+  // Learners who leave. SetLearnerLeft records the day (YYYY-MM-DD) a learner left
+  // the school, or clears it with date "". The terms on file keep them; a term
+  // created later has them in no roster and promotion skips them. ListLeavers names
+  // the class's learners who left or completed school.
+  Result<void> SetLearnerLeft(std::string student_id, std::string date);
+  Result<std::vector<Leaver>> ListLeavers(std::string class_name);
+  // The learners among ids who left or completed school, as the current term sees
+  // them (every term when there is none), for the sheets' warnings.
+  Result<std::unordered_map<std::string, store::Departure>> departures(const std::vector<std::string>& ids);
 
   // Documents of the current term, written where the save dialog says; "" when cancelled.
   Result<std::string> GenerateReportCardPDF(std::string student_id);
@@ -271,6 +287,9 @@ void SheetRecords(const importer::ScoreSheet& sheet, const std::string& class_na
 
 // The workbook whose .xlsx bytes the page sent in base64.
 Result<workbook::Workbook> DecodeWorkbook(const std::string& workbook_base64);
+
+// "Ama Mensah (S12) left the school on 2026-03-02." or "… completed basic school on …".
+std::string DepartureWarning(std::string_view name, std::string_view id, const store::Departure& departure);
 
 // name without the characters file systems refuse (\ / : * ? " < > |).
 std::string sanitizeFilename(std::string_view name);

@@ -98,9 +98,15 @@ Result<std::vector<RosterEntry>> App::GetRoster(std::string class_name) {
   if (!students) return Fail(students.error());
   auto subjects = db_->SubjectsImportedForClass(class_name, term->Key);
   if (!subjects) return Fail(subjects.error());
+  std::vector<std::string> ids;
+  for (const auto& s : *students) ids.push_back(s.ID);
+  auto departed = db_->Departures(ids, term->Key);
+  if (!departed) return Fail(departed.error());
 
   std::vector<RosterEntry> roster;
   for (auto& s : *students) {
+    // Those who left before this term are listed by ListLeavers instead.
+    if (const auto gone = departed->find(s.ID); gone != departed->end() && !gone->second.InTerm) continue;
     RosterEntry entry{std::move(s), {}};
     if (const auto it = subjects->find(entry.Student.ID); it != subjects->end()) {
       entry.ImportedSubjects.assign(it->second.begin(), it->second.end());

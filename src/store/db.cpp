@@ -113,6 +113,12 @@ CREATE INDEX IF NOT EXISTS score_records_by_term_time ON score_records (term_key
 constexpr const char* kColumnAdditions[] = {
     "ALTER TABLE settings ADD COLUMN promotion_min_average REAL NOT NULL DEFAULT 40",
     "ALTER TABLE classes ADD COLUMN level TEXT NOT NULL DEFAULT 'JHS'",
+    // A learner who left the school or completed it: how ("left" or "completed", ""
+    // while at school), the day, and the newest term on file then, the last term
+    // whose roster still holds them.
+    "ALTER TABLE students ADD COLUMN left_kind TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE students ADD COLUMN left_date TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE students ADD COLUMN left_after_term TEXT NOT NULL DEFAULT ''",
 };
 
 // How long a statement waits for another process that holds the file's lock.
