@@ -35,6 +35,7 @@ import {
 import { SAVING, errorText, failStatus, okStatus, statusLine } from '../../status.js';
 import { confirmLeave } from '../../unsaved.js';
 import { classSelect, section, unsavedMark } from './controls.js';
+import { LeaversPanel } from './leavers_panel.js';
 
 // The fields of the learner form, in the order of its grid.
 const META_SELECTS = [
@@ -79,6 +80,12 @@ export class RosterPanel {
     // The "+ Add learner" form's values while it is open, else null.
     this.newLearner = null;
     this.addingLearner = false;
+    this.leavers = new LeaversPanel(view);
+  }
+
+  // The learner whose form is open, as the roster has them.
+  editingStudent() {
+    return this.view.roster.find((entry) => entry.Student.ID === this.editingStudentID)?.Student ?? null;
   }
 
   // ---- Unsaved edits ----
@@ -130,6 +137,7 @@ export class RosterPanel {
       }
     }
     const details = detailsOf(view.roster.find((entry) => entry.Student.ID === studentId)?.Student);
+    await this.leavers.formOpened();
     this.editingStudentID = studentId;
     Object.assign(this, { editingMeta: { ...meta }, openedMeta: { ...meta } });
     Object.assign(this, { editingDetails: { ...details }, openedDetails: { ...details } });
@@ -257,6 +265,7 @@ export class RosterPanel {
       <div class="actions"><button type="button" id="add-learner"${noClass ? ' disabled' : ''} aria-expanded="${this.newLearner !== null}">+ Add learner</button></div>
       ${this.newLearner !== null ? this.newLearnerForm() : ''}
       ${body}
+      ${this.leavers.markup()}
       ${statusLine(view.status)}`,
     );
   }
@@ -351,6 +360,7 @@ export class RosterPanel {
               <button type="button" class="primary" id="meta-save"${this.savingForm ? ' disabled' : ''}>${this.savingForm ? SAVING : 'Save'}</button>
               ${unsavedMark('form', this.formDirty())}
             </div>
+            ${this.leavers.formMarkup(this.editingStudent() ?? { ID: this.editingStudentID })}
           </div>
         </td></tr>`;
   }
@@ -378,5 +388,6 @@ export class RosterPanel {
       }
     }
     on('#meta-save', 'click', () => this.saveForm());
+    this.leavers.attach(root, on, () => this.editingStudent());
   }
 }
