@@ -159,6 +159,19 @@ TEST_F(YearEndTest, ALearnerWhoLeftStaysInTheTermsOnFileOnly) {
   EXPECT_EQ(Ok("ListLeavers", Json::array({"JHS 1"})), Json::array());
 }
 
+TEST_F(YearEndTest, SheetsAreToldWhoLeftAndWhen) {
+  Ok("SetLearnerLeft", Json::array({"S1", "2025-03-02"}));
+  auto found = app_->departures({"S1", "S2", "S9"});
+  ASSERT_TRUE(found) << found.error().message();
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ(found->at("S1"), (store::Departure{"left", "2025-03-02", true}));
+  EXPECT_EQ(DepartureWarning("Ama", "S1", found->at("S1")), "Ama (S1) left the school on 2025-03-02.");
+  EXPECT_EQ(DepartureWarning("Ama", "S1", {"completed", "2025-07-24", false}),
+            "Ama (S1) completed basic school on 2025-07-24.");
+  UseTerm("2025/2026", "Term 1");
+  EXPECT_FALSE(app_->departures({"S1"})->at("S1").InTerm);
+}
+
 TEST_F(YearEndTest, LeavingIsRefusedForABadDayOrAnUnknownLearner) {
   static const struct {
     const char* id;
