@@ -194,6 +194,9 @@ describe('the year end', () => {
       assert.deepEqual(await list.locator('tbody td').allTextContents(), ['Kwame Mensah', 'S001', 'Left the school on 2025-03-02']);
       await expectAccessible(page, 'Import & Roster → learners who left');
       await screenshot(page, 'year-end-leavers');
+      // The switch stays on for another class, whose own list is read.
+      await page.selectOption('#roster-class', 'JHS 3A');
+      await page.locator('.leavers-empty', { hasText: 'No learner of this class has left the school.' }).waitFor();
     });
   });
 });

@@ -18,6 +18,7 @@ export class LeaversPanel {
     this.shown = false;
     this.day = '';
     this.saving = false;
+    this.reading = false;
   }
 
   /** Reads the class's leavers; a failed read says so in the status line. */
@@ -28,6 +29,8 @@ export class LeaversPanel {
       if (className !== this.view.selectedClass) return;
       Object.assign(this, { leavers, readFor: className });
     } catch (err) {
+      // The switch goes off rather than asking again on every drawing.
+      this.shown = false;
       this.view.status = failStatus('list the learners who left', err);
     }
   }
@@ -70,7 +73,18 @@ export class LeaversPanel {
   }
 
   listMarkup() {
-    if (this.readFor !== this.view.selectedClass) return '<p class="hint">Loading…</p>';
+    if (this.readFor !== this.view.selectedClass) {
+      // Another class was chosen while the list was shown: it is read, then drawn.
+      if (!this.reading) {
+        this.reading = true;
+        queueMicrotask(async () => {
+          await this.read();
+          this.reading = false;
+          this.view.render();
+        });
+      }
+      return '<p class="hint">Loading…</p>';
+    }
     if (!this.leavers.length) return '<p class="hint leavers-empty">No learner of this class has left the school.</p>';
     const rows = this.leavers
       .map(
