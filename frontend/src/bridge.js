@@ -282,6 +282,9 @@ export const GenerateSchoolAnalysisPDF = () => call('GenerateSchoolAnalysisPDF',
 export const PreviewPromotion = (mappings, sourceTermKey) => call('PreviewPromotion', [mappings, sourceTermKey]);
 export const CommitPromotion = (mappings, sourceTermKey, overrides) =>
   call('CommitPromotion', [mappings, sourceTermKey, overrides]);
+export const RecordSuggestedStatuses = (mappings, sourceTermKey) => call('RecordSuggestedStatuses', [mappings, sourceTermKey]);
+export const SetLearnerLeft = (studentId, date) => call('SetLearnerLeft', [studentId, date]);
+export const ListLeavers = (className) => call('ListLeavers', [className]);
 
 // Backups, named by the Name of a listed one.
 export const ListBackups = () => call('ListBackups', []);

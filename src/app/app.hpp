@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/analysis.hpp"
@@ -159,6 +160,21 @@ class App {
   Result<PromotionPreview> PreviewPromotion(std::vector<PromotionMapping> mappings, std::string term_key);
   Result<PromotionOutcome> CommitPromotion(std::vector<PromotionMapping> mappings, std::string term_key,
                                            std::vector<PromotionOverride> overrides);
+  // The year end in one step: for each learner of the preview with no status
+  // recorded in term_key (a promotion term), the status their card suggests,
+  // written as the promotion status of their term record and nothing else of it.
+  Result<RecordedStatuses> RecordSuggestedStatuses(std::vector<PromotionMapping> mappings,
+                                                   std::string term_key);
+
+  // Learners who leave. SetLearnerLeft records the day (YYYY-MM-DD) a learner left
+  // the school, or clears it with date "". The terms on file keep them; a term
+  // created later has them in no roster and promotion skips them. ListLeavers names
+  // the class's learners who left or completed school.
+  Result<void> SetLearnerLeft(std::string student_id, std::string date);
+  Result<std::vector<Leaver>> ListLeavers(std::string class_name);
+  // The learners among ids who left or completed school, as the current term sees
+  // them (every term when there is none), for the sheets' warnings.
+  Result<std::unordered_map<std::string, store::Departure>> departures(const std::vector<std::string>& ids);
 
   // Documents of the current term, written where the save dialog says; "" when cancelled.
   Result<std::string> GenerateReportCardPDF(std::string student_id);
@@ -211,15 +227,13 @@ class App {
     importer::ScoreSheet sheet;
   };
   Result<TermSheet> readScoreSheet(const std::string& csv);
-  // What a sheet's rows are checked against: every learner on file, and those who left.
+  // What a sheet's rows are checked against: every learner on file.
   struct SchoolLearners {
     std::vector<models::Student> all;
-    LeftSchool left;
   };
   Result<SchoolLearners> schoolLearners();
-  // The learners who left the school, with their dates: the hook the sheet warnings
-  // read; none until leaving is recorded.
-  Result<LeftSchool> learnersWhoLeft();
+  // Of ids, the learners who left the school or completed it before the current term.
+  Result<LeftSchool> learnersWhoLeft(const std::vector<std::string>& ids);
   // A parsed score sheet's preview for class_name and subject in term_key: row errors,
   // new and on-file learners, the rows with the marks on file, the warnings.
   Result<ImportPreview> scorePreview(const importer::ScoreSheet& sheet, const std::string& class_name,
@@ -322,6 +336,9 @@ void SheetRecords(const importer::ScoreSheet& sheet, const std::string& class_na
 
 // The workbook whose .xlsx bytes the page sent in base64.
 Result<workbook::Workbook> DecodeWorkbook(const std::string& workbook_base64);
+
+// "left the school on 2026-03-02" or "completed basic school on 2026-07-24".
+std::string DepartureEvent(const store::Departure& departure);
 
 // name without the characters file systems refuse (\ / : * ? " < > |).
 std::string sanitizeFilename(std::string_view name);

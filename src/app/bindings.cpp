@@ -46,6 +46,9 @@ void BindOperations(Bridge& bridge, App& app) {
   bridge.Bind("GenerateAllClassesZip", app, &App::GenerateAllClassesZip);
   bridge.Bind("PreviewPromotion", app, &App::PreviewPromotion);
   bridge.Bind("CommitPromotion", app, &App::CommitPromotion);
+  bridge.Bind("RecordSuggestedStatuses", app, &App::RecordSuggestedStatuses);
+  bridge.Bind("SetLearnerLeft", app, &App::SetLearnerLeft);
+  bridge.Bind("ListLeavers", app, &App::ListLeavers);
   bridge.Bind("PickAndSaveImage", app, &App::PickAndSaveImage);
   bridge.Bind("PickAndSaveStudentPhoto", app, &App::PickAndSaveStudentPhoto);
   bridge.Bind("ReadImageAsDataURI", app, &App::ReadImageAsDataURI);

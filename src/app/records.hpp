@@ -139,9 +139,13 @@ struct ReportCardData {
   friend bool operator==(const ReportCardData&, const ReportCardData&) = default;
 };
 
+// A mapping that Completes takes its class's promoted learners out of school as
+// having completed it, on the commit's day, instead of moving them; its TargetClass
+// is not used.
 struct PromotionMapping {
   std::string SourceClass;
   std::string TargetClass;
+  bool Completes = false;
   friend bool operator==(const PromotionMapping&, const PromotionMapping&) = default;
 };
 
@@ -158,6 +162,10 @@ struct PromotionPreviewRow {
   std::string TargetClass;
   std::string PromotionStatus;
   std::string Action;
+  bool Completes = false;  // the mapping's
+  // Why a learner who left or completed school is skipped whatever their status
+  // ("Left the school on 2026-03-02"); "" for everyone else.
+  std::string Reason;
   friend bool operator==(const PromotionPreviewRow&, const PromotionPreviewRow&) = default;
 };
 
@@ -166,6 +174,7 @@ struct PromotionPreview {
   std::int64_t PromoteCount = 0;
   std::int64_t RepeatCount = 0;
   std::int64_t SkipCount = 0;
+  bool PromotionTerm = false;  // the term is one whose cards suggest a promotion status
   friend bool operator==(const PromotionPreview&, const PromotionPreview&) = default;
 };
 
@@ -173,7 +182,33 @@ struct PromotionOutcome {
   std::int64_t Promoted = 0;
   std::int64_t KeptBack = 0;
   std::int64_t Skipped = 0;
+  std::int64_t Completed = 0;
   friend bool operator==(const PromotionOutcome&, const PromotionOutcome&) = default;
+};
+
+// A promotion status recorded from what the learner's card suggests.
+struct RecordedStatus {
+  std::string StudentID;
+  std::string StudentName;
+  std::string SourceClass;
+  std::string PromotionStatus;  // "" in WithoutMarks: a card with no marks suggests nothing
+  friend bool operator==(const RecordedStatus&, const RecordedStatus&) = default;
+};
+
+struct RecordedStatuses {
+  std::vector<RecordedStatus> Recorded;      // in the preview's order
+  std::vector<RecordedStatus> WithoutMarks;  // no marks in the term: nothing recorded
+  friend bool operator==(const RecordedStatuses&, const RecordedStatuses&) = default;
+};
+
+// A learner of a class who left the school or completed it. Reason is "Left the
+// school" or "Completed basic school"; InRoster: the current term still holds them.
+struct Leaver {
+  models::Student Student;
+  std::string Reason;
+  std::string Date;
+  bool InRoster = false;
+  friend bool operator==(const Leaver&, const Leaver&) = default;
 };
 
 RURO_JSON_RECORD(PreviewMark, ClassScore, ExamScore, Total)
@@ -191,12 +226,15 @@ RURO_JSON_RECORD(ClassListOutcome, Added, Updated)
 RURO_JSON_RECORD(AttendancePreview, ParseErrors, ValidCount)
 RURO_JSON_RECORD(ReportCardData, Term, Class, Summary, SuggestedClassTeacherRemark,
                  SuggestedHeadteacherRemark, SuggestedPromotionStatus)
-RURO_JSON_RECORD(PromotionMapping, SourceClass, TargetClass)
+RURO_JSON_RECORD(PromotionMapping, SourceClass, TargetClass, Completes)
 RURO_JSON_RECORD(PromotionOverride, StudentID, Action)
 RURO_JSON_RECORD(PromotionPreviewRow, StudentID, StudentName, SourceClass, TargetClass, PromotionStatus,
-                 Action)
-RURO_JSON_RECORD(PromotionPreview, Rows, PromoteCount, RepeatCount, SkipCount)
-RURO_JSON_RECORD(PromotionOutcome, Promoted, KeptBack, Skipped)
+                 Action, Completes, Reason)
+RURO_JSON_RECORD(PromotionPreview, Rows, PromoteCount, RepeatCount, SkipCount, PromotionTerm)
+RURO_JSON_RECORD(PromotionOutcome, Promoted, KeptBack, Skipped, Completed)
+RURO_JSON_RECORD(RecordedStatus, StudentID, StudentName, SourceClass, PromotionStatus)
+RURO_JSON_RECORD(RecordedStatuses, Recorded, WithoutMarks)
+RURO_JSON_RECORD(Leaver, Student, Reason, Date, InRoster)
 
 // ---- Mending: merging and removing learners, marks edited in the page ----
 

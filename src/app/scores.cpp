@@ -43,16 +43,21 @@ Result<ImportPreview> App::PreviewImport(std::string csv, std::string class_name
   return scorePreview(read->sheet, class_name, subject, read->term.Key, *learners);
 }
 
-Result<LeftSchool> App::learnersWhoLeft() {
-  return LeftSchool{};
+Result<LeftSchool> App::learnersWhoLeft(const std::vector<std::string>& ids) {
+  auto found = departures(ids);
+  if (!found) return Fail(found.error());
+  LeftSchool left;
+  // The current term's own roster still holds a learner who left during it.
+  for (const auto& [id, departure] : *found) {
+    if (!departure.InTerm) left.emplace(id, DepartureEvent(departure));
+  }
+  return left;
 }
 
 Result<App::SchoolLearners> App::schoolLearners() {
   auto all = db_->ListStudents();
   if (!all) return Fail(all.error());
-  auto left = learnersWhoLeft();
-  if (!left) return Fail(left.error());
-  return SchoolLearners{std::move(*all), std::move(*left)};
+  return SchoolLearners{std::move(*all)};
 }
 
 Result<ImportPreview> App::scorePreview(const importer::ScoreSheet& sheet, const std::string& class_name,
@@ -65,6 +70,8 @@ Result<ImportPreview> App::scorePreview(const importer::ScoreSheet& sheet, const
   for (const auto& row : sheet.rows) ids.push_back(row.StudentID);
   auto on_file = db_->ScoresOnFile(subject, term_key, ids);
   if (!on_file) return Fail(on_file.error());
+  auto left = learnersWhoLeft(ids);
+  if (!left) return Fail(left.error());
   std::unordered_set<std::string_view> known;
   known.reserve(learners.all.size());
   for (const auto& s : learners.all) known.insert(s.ID);
@@ -83,7 +90,7 @@ Result<ImportPreview> App::scorePreview(const importer::ScoreSheet& sheet, const
     }
     preview.Rows.push_back(std::move(line));
   }
-  preview.Warnings = SheetWarnings(sheet.rows, class_name, learners.all, learners.left);
+  preview.Warnings = SheetWarnings(sheet.rows, class_name, learners.all, *left);
   return preview;
 }
 
@@ -136,9 +143,15 @@ Result<std::vector<RosterEntry>> App::GetRoster(std::string class_name) {
   if (!students) return Fail(students.error());
   auto subjects = db_->SubjectsImportedForClass(class_name, term->Key);
   if (!subjects) return Fail(subjects.error());
+  std::vector<std::string> ids;
+  for (const auto& s : *students) ids.push_back(s.ID);
+  auto departed = db_->Departures(ids, term->Key);
+  if (!departed) return Fail(departed.error());
 
   std::vector<RosterEntry> roster;
   for (auto& s : *students) {
+    // Those who left before this term are listed by ListLeavers instead.
+    if (const auto gone = departed->find(s.ID); gone != departed->end() && !gone->second.InTerm) continue;
     RosterEntry entry{std::move(s), {}};
     if (const auto it = subjects->find(entry.Student.ID); it != subjects->end()) {
       entry.ImportedSubjects.assign(it->second.begin(), it->second.end());

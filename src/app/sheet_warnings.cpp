@@ -91,10 +91,8 @@ std::vector<ImportWarning> SheetWarnings(std::span<const importer::ParsedRow> ro
     if (!done.insert(id).second) continue;
     if (const auto on_file = by_id.find(id); on_file != by_id.end()) {
       const models::Student& s = *on_file->second;
-      // Hook for learners who left: the caller names them with their date.
       if (const auto gone = left.find(id); gone != left.end()) {
-        warnings.push_back(
-            {"left the school", id, fmt::format("{} ({}) left the school on {}.", s.Name, id, gone->second)});
+        warnings.push_back({"left the school", id, fmt::format("{} ({}) {}.", s.Name, id, gone->second)});
       }
       if (!s.Class.empty() && s.Class != class_name) {
         warnings.push_back({"moves class", id,

@@ -26,7 +26,7 @@ struct ImportWarning {
 };
 RURO_JSON_RECORD(ImportWarning, Kind, StudentID, Text)
 
-// Learners who left the school: ID → the date they left.
+// Learners who left the school: ID → what happened, "left the school on 2026-03-02".
 using LeftSchool = std::unordered_map<std::string, std::string>;
 
 // The warnings for a sheet's accepted rows imported into class_name, in sheet order,

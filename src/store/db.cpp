@@ -130,6 +130,12 @@ constexpr const char* kColumnAdditions[] = {
     "ALTER TABLE classes ADD COLUMN level TEXT NOT NULL DEFAULT 'JHS'",
     // Mending: where each mark came from; rows stored before it was kept came from imports.
     "ALTER TABLE score_records ADD COLUMN source TEXT NOT NULL DEFAULT 'import'",
+    // A learner who left the school or completed it: how ("left" or "completed", ""
+    // while at school), the day, and the newest term on file then, the last term
+    // whose roster still holds them.
+    "ALTER TABLE students ADD COLUMN left_kind TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE students ADD COLUMN left_date TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE students ADD COLUMN left_after_term TEXT NOT NULL DEFAULT ''",
 };
 
 // How long a statement waits for another process that holds the file's lock.

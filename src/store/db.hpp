@@ -78,6 +78,22 @@ struct MergeCounts {
   std::int64_t records = 0;  // term records now the other learner's
 };
 
+// A learner who left the school, or completed it. Kind is "left" or "completed",
+// Date the day recorded (YYYY-MM-DD). InTerm: the learner still belongs to the term
+// asked about, which is so for every term on file when the departure was recorded
+// and for none created after.
+struct Departure {
+  std::string Kind;
+  std::string Date;
+  bool InTerm = false;
+  friend bool operator==(const Departure&, const Departure&) = default;
+};
+
+struct DepartedStudent {
+  models::Student student;
+  Departure departure;
+};
+
 class DB;
 
 // How commits reach the disk. The defaults are the program's: a commit reported as
@@ -136,7 +152,10 @@ class DB {
   Result<IDSet> ExistingStudentIDs(const std::vector<std::string>& ids);
   Result<std::unordered_map<std::string, models::Student>> GetStudentsByIDs(
       const std::vector<std::string>& ids);
-  Result<void> PromoteStudents(const std::unordered_map<std::string, std::string>& moves);
+  // completed are marked as having completed school on date (see SetDeparture), in
+  // the same transaction as the moves.
+  Result<void> PromoteStudents(const std::unordered_map<std::string, std::string>& moves,
+                               const std::vector<std::string>& completed = {}, const std::string& date = "");
   Result<std::vector<models::Student>> ListStudentsByClass(const std::string& class_name);
   // Learners' details. UpdateStudentDetails sets the name, sex, age and house of the
   // learner student.ID, keeping its class and photo; false when there is no such
@@ -145,6 +164,17 @@ class DB {
   Result<bool> UpdateStudentDetails(const models::Student& student);
   Result<void> SaveClassList(const std::vector<models::Student>& added,
                              const std::vector<models::Student>& updated);
+
+  // Departures. SetDeparture records that the learner id left (kind "left") or
+  // completed school (kind "completed") on date, or clears it (kind ""); the newest
+  // term on file then is the last whose roster holds them. False when there is no
+  // such learner. Departures answers for the ids that have a departure, in term_key;
+  // DeparturesInClass lists the class's departed learners by name.
+  Result<bool> SetDeparture(const std::string& id, const std::string& kind, const std::string& date);
+  Result<std::unordered_map<std::string, Departure>> Departures(const std::vector<std::string>& ids,
+                                                                const std::string& term_key);
+  Result<std::vector<DepartedStudent>> DeparturesInClass(const std::string& class_name,
+                                                         const std::string& term_key);
 
   // Scores: one per learner, subject and term. UpsertScoreRecords writes the list
   // in one transaction; a learner who already has the score is replaced
@@ -227,6 +257,10 @@ class DB {
   Result<std::unordered_map<std::string, models::StudentTermMeta>> GetStudentTermMetaByIDs(
       const std::vector<std::string>& ids, const std::string& term_key);
   Result<std::int64_t> UpsertAttendanceRecords(const std::vector<models::AttendanceRecord>& records,
+                                               const std::string& term_key);
+  // Sets only the promotion status of each learner's record in term_key (a missing
+  // record is created with nothing else set), all or none.
+  Result<std::int64_t> RecordPromotionStatuses(const std::vector<models::StudentTermMeta>& statuses,
                                                const std::string& term_key);
   Result<std::int64_t> UpsertDispositionRecords(const std::vector<models::DispositionRecord>& records,
                                                 const std::string& term_key);

@@ -123,6 +123,20 @@ Result<std::int64_t> DB::UpsertAttendanceRecords(const std::vector<models::Atten
       });
 }
 
+Result<std::int64_t> DB::RecordPromotionStatuses(const std::vector<models::StudentTermMeta>& statuses,
+                                                 const std::string& term_key) {
+  if (statuses.empty()) return 0;
+  std::lock_guard lock(mu_);
+  return UpsertEach(
+      conn_, statuses,
+      "INSERT INTO student_term_meta (student_id, term_key, promotion_status) VALUES (?, ?, ?) "
+      "ON CONFLICT(student_id, term_key) DO UPDATE SET promotion_status = excluded.promotion_status",
+      "begin promotion status transaction", "prepare promotion status statement",
+      "record promotion status for student", [&term_key](const models::StudentTermMeta& m) {
+        return std::vector<detail::Value>{m.StudentID, term_key, m.PromotionStatus};
+      });
+}
+
 Result<std::int64_t> DB::UpsertDispositionRecords(const std::vector<models::DispositionRecord>& records,
                                                   const std::string& term_key) {
   if (records.empty()) return 0;

@@ -106,8 +106,9 @@ Result<std::unordered_map<std::string, models::Student>> DB::GetStudentsByIDs(
   return students;
 }
 
-Result<void> DB::PromoteStudents(const std::unordered_map<std::string, std::string>& moves) {
-  if (moves.empty()) return {};
+Result<void> DB::PromoteStudents(const std::unordered_map<std::string, std::string>& moves,
+                                 const std::vector<std::string>& completed, const std::string& date) {
+  if (moves.empty() && completed.empty()) return {};
   std::lock_guard lock(mu_);
   auto tx = Transaction::Begin(conn_);
   if (!tx) return Wrap("begin promotion transaction", tx.error());
@@ -116,6 +117,17 @@ Result<void> DB::PromoteStudents(const std::unordered_map<std::string, std::stri
   for (const auto& [id, class_name] : moves) {
     if (auto r = update->Exec({class_name, id}); !r) {
       return Wrap(fmt::format("promote student {}", Quote(id)), r.error());
+    }
+  }
+  if (!completed.empty()) {
+    auto complete =
+        Statement::Prepare(conn_,
+                           "UPDATE students SET left_kind = 'completed', left_date = ?, left_after_term = "
+                           "COALESCE((SELECT key FROM terms ORDER BY rowid DESC LIMIT 1), '') WHERE id = ?");
+    for (const auto& id : completed) {
+      if (auto r = detail::Exec(complete, {date, id}); !r) {
+        return Wrap(fmt::format("record completion of student {}", Quote(id)), r.error());
+      }
     }
   }
   return tx->Commit();

@@ -204,7 +204,7 @@ TEST_F(BackupsTest, PicturesOutsideTheAssetsFolderAndMissingOnesAreNotCopied) {
 }
 
 TEST_F(BackupsTest, PromotionBacksUpFirstAndRestoringThatBackupPutsEverythingBack) {
-  ASSERT_EQ(Promote(), Json({{"Promoted", 1}, {"KeptBack", 1}, {"Skipped", 0}}));
+  ASSERT_EQ(Promote(), Json({{"Promoted", 1}, {"KeptBack", 1}, {"Skipped", 0}, {"Completed", 0}}));
   ASSERT_EQ(Roster("JHS 2"), std::vector<std::string>{"S1"});
   const Json list = Ok("ListBackups");
   ASSERT_EQ(list.size(), 1u);

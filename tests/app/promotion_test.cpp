@@ -44,8 +44,9 @@ class PromotionTest : public AppTest {
 };
 
 Json Row(const char* id, const char* name, const char* status, const char* action) {
-  return {{"StudentID", id},        {"StudentName", name},       {"SourceClass", "JHS 1"},
-          {"TargetClass", "JHS 2"}, {"PromotionStatus", status}, {"Action", action}};
+  return {
+      {"StudentID", id},           {"StudentName", name}, {"SourceClass", "JHS 1"}, {"TargetClass", "JHS 2"},
+      {"PromotionStatus", status}, {"Action", action},    {"Completes", false},     {"Reason", ""}};
 }
 
 TEST_F(PromotionTest, PreviewListsEachLearnerWithTheActionOfTheRecordedStatus) {
@@ -58,7 +59,8 @@ TEST_F(PromotionTest, PreviewListsEachLearnerWithTheActionOfTheRecordedStatus) {
               Row("S4", "Yaw", "promoted", "Skip")}},
             {"PromoteCount", 2},
             {"RepeatCount", 1},
-            {"SkipCount", 2}}));
+            {"SkipCount", 2},
+            {"PromotionTerm", true}}));
   EXPECT_EQ(ClassOf("S1"), "JHS 1") << "a preview moves nobody";
 
   // Statuses of another term (none recorded) skip everybody.
@@ -73,7 +75,7 @@ TEST_F(PromotionTest, CommitMovesOnlyThePromotedWithOverrides) {
                           {{"StudentID", "S2"}, {"Action", "Repeat"}},
                           {{"StudentID", "S6"}, {"Action", "Promote"}}};  // not in the preview: ignored
   EXPECT_EQ(Ok("CommitPromotion", Json::array({kMappings, kTerm, overrides})),
-            Json({{"Promoted", 2}, {"KeptBack", 2}, {"Skipped", 1}}));
+            Json({{"Promoted", 2}, {"KeptBack", 2}, {"Skipped", 1}, {"Completed", 0}}));
   const struct {
     const char* id;
     const char* now;
@@ -94,7 +96,7 @@ TEST_F(PromotionTest, CommitWithNobodyPromotedMovesNobody) {
   const Json overrides = {{{"StudentID", "S1"}, {"Action", "Repeat"}},
                           {{"StudentID", "S2"}, {"Action", "Skip"}}};
   EXPECT_EQ(Ok("CommitPromotion", Json::array({kMappings, kTerm, overrides})),
-            Json({{"Promoted", 0}, {"KeptBack", 2}, {"Skipped", 3}}));
+            Json({{"Promoted", 0}, {"KeptBack", 2}, {"Skipped", 3}, {"Completed", 0}}));
   for (const char* id : {"S1", "S2", "S3", "S4", "S5"}) EXPECT_EQ(ClassOf(id), "JHS 1") << id;
 }
 

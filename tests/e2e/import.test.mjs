@@ -333,6 +333,7 @@ describe('Import & Roster', () => {
           'Promotion Status',
           "Class Teacher's Remark",
           "Headteacher's Remark",
+          'Left the school',
         ]);
         const form = async () => ({
           days: await page.inputValue('#meta-DaysPresent'),

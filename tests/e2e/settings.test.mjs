@@ -417,8 +417,8 @@ describe('the Settings view in browser mode', () => {
       assert.deepEqual(await page.locator('.promotion-map tbody td:first-child').allTextContents(), ['JHS 1A', 'JHS 2A', 'JHS 3A']);
       assert.deepEqual(
         await page.locator('[data-target-for="0"] option').allTextContents(),
-        ['— Not promoting this class —', 'JHS 2A', 'JHS 3A'],
-        'every other class is a target',
+        ['— Not promoting this class —', 'JHS 2A', 'JHS 3A', '— Completed basic school —'],
+        'every other class is a target, and so is completing school',
       );
 
       await page.click('[data-action="preview-promotion"]');

@@ -77,7 +77,7 @@ TEST(SheetWarnings, EachCheckAndWhatItLeavesAlone) {
 }
 
 TEST(SheetWarnings, ALearnerWhoLeftIsNamed) {
-  const LeftSchool left = {{"AMJ/24/102", "2026-04-03"}};
+  const LeftSchool left = {{"AMJ/24/102", "left the school on 2026-04-03"}};
   EXPECT_EQ(SheetWarnings(ClassWith({}), "JHS 2B", kSchool, left),
             (std::vector<ImportWarning>{{"left the school", "AMJ/24/102",
                                          "Priscilla Mensah (AMJ/24/102) left the school on 2026-04-03."}}));

@@ -37,6 +37,7 @@ import { confirmLeave } from '../../unsaved.js';
 import { classSelect, section, unsavedMark } from './controls.js';
 import { LearnerMending } from './learner_mending.js';
 import { MarkSheetPanel } from './marks_panel.js';
+import { LeaversPanel } from './leavers_panel.js';
 
 // The fields of the learner form, in the order of its grid.
 const META_SELECTS = [
@@ -84,6 +85,12 @@ export class RosterPanel {
     // A learner entered by mistake, merged or removed from their form; a class's marks corrected in place.
     this.mending = new LearnerMending(this);
     this.marks = new MarkSheetPanel(view);
+    this.leavers = new LeaversPanel(view);
+  }
+
+  // The learner whose form is open, as the roster has them.
+  editingStudent() {
+    return this.view.roster.find((entry) => entry.Student.ID === this.editingStudentID)?.Student ?? null;
   }
 
   // ---- Unsaved edits ----
@@ -136,6 +143,7 @@ export class RosterPanel {
       }
     }
     const details = detailsOf(view.roster.find((entry) => entry.Student.ID === studentId)?.Student);
+    await this.leavers.formOpened();
     this.editingStudentID = studentId;
     Object.assign(this, { editingMeta: { ...meta }, openedMeta: { ...meta } });
     Object.assign(this, { editingDetails: { ...details }, openedDetails: { ...details } });
@@ -264,6 +272,7 @@ export class RosterPanel {
       ${this.newLearner !== null ? this.newLearnerForm() : ''}
       ${this.marks.markup()}
       ${body}
+      ${this.leavers.markup()}
       ${statusLine(view.status)}`,
     );
   }
@@ -359,6 +368,7 @@ export class RosterPanel {
               ${unsavedMark('form', this.formDirty())}
             </div>
             ${this.mending.markup()}
+            ${this.leavers.formMarkup(this.editingStudent() ?? { ID: this.editingStudentID })}
           </div>
         </td></tr>`;
   }
@@ -388,5 +398,6 @@ export class RosterPanel {
     on('#meta-save', 'click', () => this.saveForm());
     this.mending.attach(root, on);
     this.marks.attach(root, on);
+    this.leavers.attach(root, on, () => this.editingStudent());
   }
 }

@@ -2,7 +2,7 @@
 // classes' targets are chosen, the moves previewed learner by learner, then
 // committed; the commit makes a backup first, which the Backups section then lists.
 
-import { CommitPromotion, PreviewPromotion } from '../../bridge.js';
+import { CommitPromotion, PreviewPromotion, RecordSuggestedStatuses } from '../../bridge.js';
 import { runBusy } from '../../busy.js';
 import { escapeHtml, textOrDash } from '../../html.js';
 import { levelPill, optionList } from '../../options.js';
@@ -14,9 +14,11 @@ import {
   promotionMappings,
   promotionOutcomeText,
   promotionOverrides,
+  recordedText,
   rowFlag,
   shownAction,
-  targetChoices,
+  targetOptions,
+  unrecordedRows,
 } from './promotion_model.js';
 
 const NOT_PROMOTING = '— Not promoting this class —';
@@ -36,6 +38,9 @@ export class PromotionPanel {
     this.status = null;
     // A second commit while one runs would send the same thing twice.
     this.committing = false;
+    this.recording = false;
+    // The learners whose suggested status was last recorded, listed under the preview.
+    this.recorded = null;
     // Bumped by every change of source or target, so a preview answered after one is dropped.
     this.choice = 0;
   }
@@ -56,7 +61,7 @@ export class PromotionPanel {
     const mapRows = classes
       .map((cls, i) => {
         const target = this.targets.get(cls.Name) ?? '';
-        const choices = targetChoices(classes, i)
+        const choices = targetOptions(classes, i)
           .map((name) => `<option value="${escapeHtml(name)}"${name === target ? ' selected' : ''}>${escapeHtml(name)}</option>`)
           .join('');
         return `
@@ -95,11 +100,13 @@ export class PromotionPanel {
           .map((row) => {
             const action = shownAction(row, this.overrides);
             const flag = rowFlag(row, action);
+            // Nobody decides for a learner no longer at school: promotion skips them.
+            const fixed = row.Reason ? ' disabled' : '';
             return `
               <tr data-student="${escapeHtml(row.StudentID)}">
-                <td>${escapeHtml(row.StudentName)}${flag ? `<span class="flag-pill">${flag}</span>` : ''}</td>
+                <td>${escapeHtml(row.StudentName)}${flag ? `<span class="flag-pill">${escapeHtml(flag)}</span>` : ''}</td>
                 <td>${textOrDash(row.PromotionStatus)}</td>
-                <td><select data-override="${escapeHtml(row.StudentID)}" aria-label="Action for ${escapeHtml(row.StudentName)}">${optionList(PROMOTION_ACTIONS, action)}</select></td>
+                <td><select data-override="${escapeHtml(row.StudentID)}" aria-label="Action for ${escapeHtml(row.StudentName)}"${fixed}>${optionList(PROMOTION_ACTIONS, action)}</select></td>
               </tr>`;
           })
           .join('');
@@ -113,11 +120,36 @@ export class PromotionPanel {
           </div>`;
       })
       .join('');
+    const unrecorded = unrecordedRows(p).length;
+    // Only the promotion term's cards suggest a status.
+    const record =
+      p.PromotionTerm && unrecorded
+        ? `<div class="actions"><button type="button" data-action="record-suggested"${this.recording ? ' disabled' : ''}>Record the suggested statuses (${unrecorded})</button></div>`
+        : '';
     return `
       <div class="promotion-preview">
         <p class="note"><strong>${p.PromoteCount}</strong> to promote, <strong>${p.RepeatCount}</strong> to repeat, <strong>${p.SkipCount}</strong> skipped (no promotion status recorded).</p>
+        ${record}
+        ${this.recordedMarkup()}
         ${groups}
         <div class="actions"><button type="button" class="primary" data-action="confirm-promotion"${this.committing ? ' disabled' : ''}>Confirm Promotion</button></div>
+      </div>`;
+  }
+
+  recordedMarkup() {
+    if (!this.recorded) return '';
+    const lines = [...this.recorded.Recorded, ...this.recorded.WithoutMarks]
+      .map(
+        (r) =>
+          `<li data-recorded="${escapeHtml(r.StudentID)}">${escapeHtml(r.StudentName)} (${escapeHtml(r.SourceClass)}): ${
+            r.PromotionStatus ? escapeHtml(r.PromotionStatus) : 'no marks in this term, nothing recorded'
+          }</li>`,
+      )
+      .join('');
+    return `
+      <div class="recorded-statuses" role="status">
+        <p>${escapeHtml(recordedText(this.recorded))}</p>
+        ${lines ? `<ul>${lines}</ul>` : ''}
       </div>`;
   }
 
@@ -141,10 +173,12 @@ export class PromotionPanel {
       this.redraw();
     });
     each('[data-action="confirm-promotion"]', 'click', (el) => this.confirmPromotion(el));
+    each('[data-action="record-suggested"]', 'click', (el) => this.recordSuggested(el));
   }
 
   dropPreview() {
     this.preview = null;
+    this.recorded = null;
     this.overrides = new Map();
     this.choice += 1;
   }
@@ -168,6 +202,33 @@ export class PromotionPanel {
     if (choice !== this.choice) return;
     this.preview = preview;
     this.overrides = new Map();
+    this.recorded = null;
+    this.status = status;
+    this.redraw();
+  }
+
+  // Records what the cards suggest for the learners without a status, lists them and
+  // draws the preview again; the overrides chosen stay.
+  async recordSuggested(button) {
+    if (!this.preview || this.recording) return;
+    const choice = this.choice;
+    const mappings = promotionMappings(this.classes(), this.targets);
+    let recorded = null;
+    let preview = null;
+    let status = null;
+    this.recording = true;
+    button.disabled = true;
+    try {
+      recorded = await RecordSuggestedStatuses(mappings, this.sourceTermKey);
+      preview = await PreviewPromotion(mappings, this.sourceTermKey);
+    } catch (err) {
+      status = failStatus('record the suggested statuses', err);
+    } finally {
+      this.recording = false;
+    }
+    if (choice !== this.choice) return;
+    if (preview) this.preview = preview;
+    if (recorded) this.recorded = recorded;
     this.status = status;
     this.redraw();
   }
@@ -185,7 +246,7 @@ export class PromotionPanel {
       fail: (err) => failStatus('commit promotion', err),
       show: (status, ok) => {
         this.status = status;
-        if (ok) Object.assign(this, { preview: null, targets: new Map(), overrides: new Map() });
+        if (ok) Object.assign(this, { preview: null, recorded: null, targets: new Map(), overrides: new Map() });
       },
       // The commit made a backup first.
       refresh: () => this.onBackup(),
