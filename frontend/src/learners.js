@@ -39,15 +39,18 @@ function ageOf(text) {
   return /^\d+$/.test(t) ? Number(t) : Number.NaN;
 }
 
-/** Why the form cannot be saved in plain words, or "" when it can; withId also asks for an ID (a new learner). */
-export function detailsProblem(form, withId = false) {
-  if (withId && !String(form.ID ?? '').trim()) return 'Give the learner an ID, as written on the score sheets.';
-  if (!String(form.Name ?? '').trim()) return "Give the learner's name.";
+/**
+ * Why the form cannot be saved: { field, text }, the field at fault and the reason
+ * in plain words, or null when it can; withId also asks for an ID (a new learner).
+ */
+export function detailsFault(form, withId = false) {
+  if (withId && !String(form.ID ?? '').trim()) return { field: 'ID', text: 'Give the learner an ID, as written on the score sheets.' };
+  if (!String(form.Name ?? '').trim()) return { field: 'Name', text: "Give the learner's name." };
   const age = ageOf(form.Age);
   if (Number.isNaN(age) || age > MAX_AGE || (String(form.Age).trim() !== '' && age < MIN_AGE)) {
-    return `Age must be a whole number from ${MIN_AGE} to ${MAX_AGE}, or left empty.`;
+    return { field: 'Age', text: `Age must be a whole number from ${MIN_AGE} to ${MAX_AGE}, or left empty.` };
   }
-  return '';
+  return null;
 }
 
 /** The Student record to send for these form values; the class and photo stay the learner's own. */

@@ -363,7 +363,7 @@ describe('Import & Roster', () => {
         await waitForText(page, '[data-unsaved="form"]', 'Unsaved changes');
         await page.route('**/api/call/SaveStudentTermMeta', (route) => route.fulfill(refusal), { times: 1 });
         await page.click('#meta-save');
-        await waitForText(page, '.import-roster .status-message', 'Could not save: database is locked');
+        await waitForText(page, '.meta-form .form-problem', 'Could not save: database is locked');
         assert.equal(await page.inputValue('#meta-DaysPresent'), '10');
         assert.equal(await page.inputValue('#meta-ClassTeacherRemark'), card.SuggestedClassTeacherRemark);
         assert.equal(await page.textContent('[data-unsaved="form"]'), 'Unsaved changes');

@@ -112,7 +112,12 @@ describe('learners', () => {
       await page.fill('#new-Age', '0');
       await waitForText(page, '[data-unsaved="learner"]', 'Unsaved changes');
       await page.click('#new-learner-save');
-      await waitForText(page, '.import-roster .status-message', 'Age must be a whole number from 2 to 30, or left empty.');
+      // Said inside the form, the field at fault marked and given the keyboard.
+      await waitForText(page, '.new-learner .form-problem', 'Age must be a whole number from 2 to 30, or left empty.');
+      assert.equal(await page.getAttribute('#new-Age', 'aria-invalid'), 'true');
+      assert.equal(await page.getAttribute('#new-Age', 'aria-describedby'), 'new-problem');
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'new-Age');
+      assert.equal(await page.getAttribute('#new-Name', 'aria-invalid'), null);
       await page.fill('#new-Age', '12');
       await page.selectOption('#new-Sex', 'F');
       await page.fill('#new-HouseSection', 'Aggrey');

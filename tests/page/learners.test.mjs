@@ -12,7 +12,7 @@ import {
   commitClassList,
   coreWarning,
   detailsOf,
-  detailsProblem,
+  detailsFault,
   formChanged,
   learnerFacts,
   levelCoreSubjects,
@@ -27,26 +27,26 @@ import { firstRunSettings } from './fixtures.mjs';
 const form = (extra = {}) => ({ ID: 'ASM/001', Name: 'Abena Mensah', Sex: 'F', Age: '12', HouseSection: 'Aggrey', ...extra });
 
 test('the details form refuses what the service would, in plain words, before any call', () => {
-  const ageRule = 'Age must be a whole number from 2 to 30, or left empty.';
+  const ageRule = { field: 'Age', text: 'Age must be a whole number from 2 to 30, or left empty.' };
   const cases = [
-    { values: form(), want: '' },
-    { values: form({ Age: '' }), want: '' },
-    { values: form({ Age: ' 7 ' }), want: '' },
-    { values: form({ Age: '30' }), want: '' },
-    { values: form({ Age: '2' }), want: '' },
+    { values: form(), want: null },
+    { values: form({ Age: '' }), want: null },
+    { values: form({ Age: ' 7 ' }), want: null },
+    { values: form({ Age: '30' }), want: null },
+    { values: form({ Age: '2' }), want: null },
     { values: form({ Age: '1' }), want: ageRule },
     { values: form({ Age: '0' }), want: ageRule },
     { values: form({ Age: '31' }), want: ageRule },
     { values: form({ Age: '-3' }), want: ageRule },
     { values: form({ Age: '12.5' }), want: ageRule },
     { values: form({ Age: 'twelve' }), want: ageRule },
-    { values: form({ Name: '   ' }), want: "Give the learner's name." },
+    { values: form({ Name: '   ' }), want: { field: 'Name', text: "Give the learner's name." } },
     // A learner on file keeps the ID; only a new one must be given one.
-    { values: form({ ID: '' }), want: '' },
-    { values: form({ ID: '  ' }), withId: true, want: 'Give the learner an ID, as written on the score sheets.' },
-    { values: form({ ID: 'X' }), withId: true, want: '' },
+    { values: form({ ID: '' }), want: null },
+    { values: form({ ID: '  ' }), withId: true, want: { field: 'ID', text: 'Give the learner an ID, as written on the score sheets.' } },
+    { values: form({ ID: 'X' }), withId: true, want: null },
   ];
-  for (const c of cases) assert.equal(detailsProblem(c.values, c.withId), c.want, JSON.stringify(c.values));
+  for (const c of cases) assert.deepEqual(detailsFault(c.values, c.withId), c.want, JSON.stringify(c.values));
 });
 
 test('the record sent: trimmed text, the age as a number (0 when none), class and photo kept', () => {

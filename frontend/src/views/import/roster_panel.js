@@ -10,7 +10,7 @@ import {
   SEX_CHOICES,
   coreWarning,
   detailsOf,
-  detailsProblem,
+  detailsFault,
   formChanged,
   learnerFacts,
   levelCoreSubjects,
@@ -60,6 +60,11 @@ const sexOptions = (current) =>
   ).join('');
 
 // Sex, age and house under the learner's name: columns of their own would squeeze the names.
+// A form's refusal, inside the form, tied to its field by the id prefix-problem.
+function faultLine(prefix, fault) {
+  return fault ? `<p class="status-message error form-problem" id="${prefix}-problem" role="alert">${escapeHtml(fault.text)}</p>` : '';
+}
+
 function learnerLine(student) {
   const parts = learnerFacts(student);
   return parts ? `<span class="learner-facts">${escapeHtml(parts)}</span>` : '';
@@ -73,6 +78,9 @@ export class RosterPanel {
   constructor(view) {
     this.view = view;
     this.editingStudentID = null;
+    // Why the learner's form, or the new learner's, was refused: { field, text } (field null: no one field), else null.
+    this.formFault = null;
+    this.newFault = null;
     this.editingMeta = {};
     this.openedMeta = {};
     // The learner's own details in the form (name, sex, age, house), as opened and as edited.
@@ -111,6 +119,7 @@ export class RosterPanel {
 
   closeForm() {
     this.editingStudentID = null;
+    this.formFault = null;
     this.editingMeta = {};
     this.openedMeta = {};
     this.editingDetails = {};
@@ -145,6 +154,7 @@ export class RosterPanel {
     const details = detailsOf(view.roster.find((entry) => entry.Student.ID === studentId)?.Student);
     await this.leavers.formOpened();
     this.editingStudentID = studentId;
+    this.formFault = null;
     Object.assign(this, { editingMeta: { ...meta }, openedMeta: { ...meta } });
     Object.assign(this, { editingDetails: { ...details }, openedDetails: { ...details } });
     view.render();
@@ -157,10 +167,9 @@ export class RosterPanel {
     const view = this.view;
     const studentId = this.editingStudentID;
     if (studentId === null || this.savingForm) return;
-    const problem = detailsProblem(this.editingDetails);
-    if (problem) {
-      view.status = { text: problem, error: true };
-      view.render();
+    this.formFault = detailsFault(this.editingDetails);
+    if (this.formFault) {
+      this.showFault('meta', this.formFault);
       return;
     }
     const entry = view.roster.find((e) => e.Student.ID === studentId);
@@ -179,8 +188,12 @@ export class RosterPanel {
       },
       fail: (err) => failStatus('save', err),
       show: (status, ok) => {
+        // A refusal is said in the form, beside what it is about; a success where the form was.
+        if (!ok) {
+          this.formFault = { field: null, text: status.text };
+          return;
+        }
         view.status = status;
-        if (!ok) return;
         // The class table follows, so its "Save All" does not put back the ratings just replaced.
         view.dispositions.stored(studentId, dispositionOf(saved));
         this.closeForm();
@@ -215,6 +228,7 @@ export class RosterPanel {
 
   // Opens the new learner's form on the roster, whichever sub-tab asked for it.
   openNewLearner() {
+    if (this.newLearner === null) this.newFault = null;
     this.newLearner ??= detailsOf(null);
     this.view.activeSection = 'roster';
     this.view.render();
@@ -225,10 +239,9 @@ export class RosterPanel {
     const view = this.view;
     const form = this.newLearner;
     if (form === null || this.addingLearner) return;
-    const problem = detailsProblem(form, true);
-    if (problem) {
-      view.status = { text: problem, error: true };
-      view.render();
+    this.newFault = detailsFault(form, true);
+    if (this.newFault) {
+      this.showFault('new', this.newFault);
       return;
     }
     const className = view.selectedClass;
@@ -241,12 +254,22 @@ export class RosterPanel {
       },
       fail: (err) => failStatus('add the learner', err),
       show: (status, ok) => {
+        if (!ok) {
+          this.newFault = { field: null, text: status.text };
+          return;
+        }
         view.status = status;
-        if (ok) this.newLearner = null;
+        this.newLearner = null;
       },
       refresh: (ok) => ok && view.refreshAfterCommit(),
     });
     if (done) view.render();
+  }
+
+  // Draws a form's refusal inside it and puts the keyboard on the field at fault.
+  showFault(prefix, fault) {
+    this.view.render();
+    if (fault.field) this.view.root.querySelector(`#${prefix}-${fault.field}`)?.focus();
   }
 
   // ---- Drawing ----
@@ -316,10 +339,12 @@ export class RosterPanel {
       <tbody>${rows}</tbody></table></div>`;
   }
 
-  // Name, sex, age and house fields for the learner form (prefix "meta") or the new learner's (prefix "new").
-  detailFields(prefix, values, withId) {
+  // Name, sex, age and house fields for the learner form (prefix "meta") or the new
+  // learner's (prefix "new"); the field at fault (a { field, text }) is marked and tied to the reason.
+  detailFields(prefix, values, withId, fault) {
+    const invalid = (field) => (fault?.field === field ? ` aria-invalid="true" aria-describedby="${prefix}-problem"` : '');
     const text = (field, caption, extra = '') =>
-      `<div class="field"><label for="${prefix}-${field}">${caption}</label><input type="text" id="${prefix}-${field}" data-detail="${field}" value="${escapeHtml(values[field] ?? '')}"${extra}></div>`;
+      `<div class="field"><label for="${prefix}-${field}">${caption}</label><input type="text" id="${prefix}-${field}" data-detail="${field}" value="${escapeHtml(values[field] ?? '')}"${extra}${invalid(field)}></div>`;
     return `
       ${withId ? text('ID', 'Student ID', ' autocomplete="off"') : ''}
       ${text('Name', 'Name', ' autocomplete="off"')}
@@ -332,7 +357,8 @@ export class RosterPanel {
     return `
       <div class="note new-learner" role="group" aria-labelledby="new-learner-title">
         <h3 id="new-learner-title">New learner in ${escapeHtml(this.view.selectedClass)}</h3>
-        <div class="field-grid">${this.detailFields('new', this.newLearner, true)}</div>
+        <div class="field-grid">${this.detailFields('new', this.newLearner, true, this.newFault)}</div>
+        ${faultLine('new', this.newFault)}
         <div class="actions">
           <button type="button" class="primary" id="new-learner-save"${this.addingLearner ? ' disabled' : ''}>${this.addingLearner ? SAVING : 'Add'}</button>
           <button type="button" id="new-learner-cancel">Cancel</button>
@@ -357,12 +383,13 @@ export class RosterPanel {
         <tr class="meta-form-row"><td colspan="${ROSTER_COLUMNS}">
           <div class="note meta-form">
             <div class="field-grid">
-              ${this.detailFields('meta', this.editingDetails, false)}
+              ${this.detailFields('meta', this.editingDetails, false, this.formFault)}
               ${number('DaysPresent', 'meta-DaysPresent', 'Days Present')}
               ${number('TotalSchoolDays', 'meta-TotalSchoolDays', 'Total School Days')}
               ${selects}
               ${remarks}
             </div>
+            ${faultLine('meta', this.formFault)}
             <div class="actions">
               <button type="button" class="primary" id="meta-save"${this.savingForm ? ' disabled' : ''}>${this.savingForm ? SAVING : 'Save'}</button>
               ${unsavedMark('form', this.formDirty())}
