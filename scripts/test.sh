@@ -111,10 +111,12 @@ fi
 # server for the suites, and one virtual display serves the stage.
 export WINEPREFIX="$PWD/build/windows-tests/wineprefix"
 # The journeys that reach files, pictures, downloads and the disk; those that only
-# check the page's own drawing (axe-core, the analysis view) run once, on Linux.
+# check the page's own drawing (axe-core, the analysis view) or the page over logic
+# the suites above already run under Wine (the sheet preview, the year end) run once,
+# on Linux.
 wine_journeys=()
 for journey in tests/e2e/*.test.mjs; do
-  case $journey in */accessibility.test.mjs | */analysis.test.mjs) continue ;; esac
+  case $journey in */accessibility.test.mjs | */analysis.test.mjs | */sheet_preview.test.mjs | */year_end.test.mjs) continue ;; esac
   wine_journeys+=("$journey")
 done
 windows_build() {

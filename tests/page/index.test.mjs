@@ -31,14 +31,13 @@ function staticClosure(entries) {
 }
 
 // Without a preload the start waits on one import after another, a round trip per
-// level; a preload of a module the start does not need spends its fetch for nothing.
-// The start is main.js and the view a school that is set up opens with every day.
-test('index.html preloads exactly what the start and Import & Roster import', () => {
+// level; a preload of a module the start does not need holds up the start's first
+// calls to the program (a browser opens only a few connections at once).
+test('index.html preloads exactly what the start imports', () => {
   const html = readFileSync(join(root, 'index.html'), 'utf8');
   assert.match(html, /<script type="module" src="src\/main\.js">/);
   const preloaded = new Set([...html.matchAll(/<link rel="modulepreload" href="([^"]+)"/g)].map((m) => m[1]));
-  const wanted = new Set([...staticClosure(['src/main.js', 'src/views/import.js']), 'src/views/import.js']);
-  wanted.delete('src/main.js');
+  const wanted = staticClosure(['src/main.js']);
   assert.deepEqual([...preloaded].sort(), [...wanted].sort());
 });
 
