@@ -7,7 +7,7 @@ import { copyFile } from 'node:fs/promises';
 import path from 'node:path';
 
 import { expectAccessible } from './axe.mjs';
-import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { journeysInOneBrowser, screenshot, waitForText } from './browser.mjs';
 import { REPO } from './server.mjs';
 
 const CLASS = (Name, Level) => ({ Name, Level, ClassTeacherName: '', ClassTeacherSignaturePath: '' });
@@ -51,17 +51,6 @@ async function tabTo(page, selector, { back = false, limit = 80 } = {}) {
     await page.keyboard.press(back ? 'Shift+Tab' : 'Tab');
   }
   assert.fail(`${selector} not reached by ${back ? 'Shift+Tab' : 'Tab'}; focus is on ${await focused(page)}`);
-}
-
-async function waitForText(page, selector, text) {
-  try {
-    await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent.trim() === want, [selector, text], {
-      timeout: 5_000,
-    });
-  } catch {
-    const got = await page.evaluate((sel) => document.querySelector(sel)?.textContent.trim() ?? null, selector);
-    assert.fail(`${selector}: want ${JSON.stringify(text)}, got ${JSON.stringify(got)}`);
-  }
 }
 
 // The tab list's tabs as [key, selected, tab stop], and the sections that show.

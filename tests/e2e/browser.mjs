@@ -89,3 +89,15 @@ export function journeysInOneBrowser() {
   });
   return (setup, body, options) => journey(browser, setup, body, options);
 }
+
+/** Waits up to 5 s for the first match of selector to read text (trimmed); fails saying what it read. */
+export async function waitForText(page, selector, text) {
+  try {
+    await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent.trim() === want, [selector, text], {
+      timeout: 5_000,
+    });
+  } catch {
+    const got = await page.evaluate((sel) => document.querySelector(sel)?.textContent.trim() ?? null, selector);
+    assert.fail(`${selector}: want ${JSON.stringify(text)}, got ${JSON.stringify(got)}`);
+  }
+}

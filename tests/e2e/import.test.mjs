@@ -4,7 +4,7 @@
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 
-import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { journeysInOneBrowser, screenshot, waitForText } from './browser.mjs';
 import { expectAccessible } from './axe.mjs';
 import { JHS_SUBJECTS } from '../stress/school.mjs';
 
@@ -44,18 +44,6 @@ async function setUpSchool(server, classes) {
 async function setUpTerm(server) {
   await server.call('CreateTerm', TERM);
   await server.call('SetCurrentTerm', `${TERM.AcademicYear} ${TERM.Label}`);
-}
-
-// Waits until the element's whole text is exactly this.
-async function waitForText(page, selector, text) {
-  try {
-    await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent.trim() === want, [selector, text], {
-      timeout: 5_000,
-    });
-  } catch {
-    const got = await page.evaluate((sel) => document.querySelector(sel)?.textContent.trim() ?? null, selector);
-    assert.fail(`${selector}: want ${JSON.stringify(text)}, got ${JSON.stringify(got)}`);
-  }
 }
 
 const refusal = { status: 400, contentType: 'application/json', body: '{"error":"database is locked"}' };

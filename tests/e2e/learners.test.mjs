@@ -6,7 +6,7 @@ import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 
-import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { journeysInOneBrowser, screenshot, waitForText } from './browser.mjs';
 import { expectAccessible } from './axe.mjs';
 import { hostPath } from './server.mjs';
 
@@ -31,17 +31,6 @@ async function setUp(server) {
   await server.call('SaveSettings', settings);
   await server.call('CreateTerm', TERM);
   await server.call('SetCurrentTerm', `${TERM.AcademicYear} ${TERM.Label}`);
-}
-
-async function waitForText(page, selector, text) {
-  try {
-    await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent.trim() === want, [selector, text], {
-      timeout: 5_000,
-    });
-  } catch {
-    const got = await page.evaluate((sel) => document.querySelector(sel)?.textContent.trim() ?? null, selector);
-    assert.fail(`${selector}: want ${JSON.stringify(text)}, got ${JSON.stringify(got)}`);
-  }
 }
 
 const texts = (page, selector) => page.locator(selector).evaluateAll((els) => els.map((el) => el.textContent.trim()));

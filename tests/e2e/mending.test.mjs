@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
 import path from 'node:path';
 
-import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { journeysInOneBrowser, screenshot, waitForText } from './browser.mjs';
 import { expectAccessible } from './axe.mjs';
 import { startServer } from './server.mjs';
 
@@ -48,17 +48,6 @@ async function importAll(server, sheets, by) {
   for (const [subject, text] of sheets) {
     assert.ok(subjects.has(subject), `${subject} is a JHS subject`);
     await server.call('CommitImport', text, CLASS, subject, by, false);
-  }
-}
-
-async function waitForText(page, selector, text) {
-  try {
-    await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent.trim() === want, [selector, text], {
-      timeout: 5_000,
-    });
-  } catch {
-    const got = await page.evaluate((sel) => document.querySelector(sel)?.textContent.trim() ?? null, selector);
-    assert.fail(`${selector}: want ${JSON.stringify(text)}, got ${JSON.stringify(got)}`);
   }
 }
 

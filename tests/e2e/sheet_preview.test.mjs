@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 
-import { journeysInOneBrowser, screenshot } from './browser.mjs';
+import { journeysInOneBrowser, screenshot, waitForText } from './browser.mjs';
 import { expectAccessible } from './axe.mjs';
 import { REPO } from './server.mjs';
 
@@ -31,17 +31,6 @@ async function sampleSchool(server) {
   await server.call('CreateTerm', TERM);
   await server.call('SetCurrentTerm', `${TERM.AcademicYear} ${TERM.Label}`);
   await server.call('CommitImport', sample('English Language'), 'JHS 2B', 'English Language', 'Mr. Tetteh', false);
-}
-
-async function waitForText(page, selector, text) {
-  try {
-    await page.waitForFunction(([sel, want]) => document.querySelector(sel)?.textContent.trim() === want, [selector, text], {
-      timeout: 5_000,
-    });
-  } catch {
-    const got = await page.evaluate((sel) => document.querySelector(sel)?.textContent.trim() ?? null, selector);
-    assert.fail(`${selector}: want ${JSON.stringify(text)}, got ${JSON.stringify(got)}`);
-  }
 }
 
 // The preview's rows, cell by cell.

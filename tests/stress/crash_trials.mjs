@@ -40,6 +40,7 @@ const TABLES = {
   students: { key: (r) => r.id },
   score_records: { key: (r) => `${r.student_id}/${r.subject}/${r.term_key}`, drop: ['id'] },
   student_term_meta: { key: (r) => `${r.student_id}/${r.term_key}` },
+  change_log: { key: (r) => r.id },
 };
 
 // A value the program chooses as it writes (a commit's time): any value matches, as
@@ -183,7 +184,16 @@ export const KINDS = {
     send: (program, rows) => program.post('CommitImport', [scoreSheet(rows), 'JHS 1', 'Mathematics', 'Trial', true]),
     apply(snap, rows) {
       for (const r of rows) {
-        const student = snap.students.get(r.id) ?? { id: r.id, sex: '', age: 0, house_section: '', photo_path: '' };
+        const student = snap.students.get(r.id) ?? {
+          id: r.id,
+          sex: '',
+          age: 0,
+          house_section: '',
+          photo_path: '',
+          left_kind: '',
+          left_date: '',
+          left_after_term: '',
+        };
         snap.students.set(r.id, { ...student, name: r.name, class: 'JHS 1' });
         snap.score_records.set(`${r.id}/Mathematics/${TERM_KEY}`, {
           student_id: r.id,
@@ -194,6 +204,7 @@ export const KINDS = {
           exam_score: r.examScore,
           imported_by: 'Trial',
           imported_at: CHOSEN,
+          source: 'sheet',
         });
       }
     },
