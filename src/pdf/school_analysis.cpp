@@ -122,6 +122,7 @@ void drawColumns(Document& doc, double x, double y, double w, double h, const st
 
 std::vector<Column> classColumns(const SchoolAnalysis& a) {
   std::vector<Column> columns;
+  columns.reserve(a.Classes.size());
   for (const auto& c : a.Classes) {
     columns.push_back({c.Class, c.Learners > 0 ? std::optional<double>(c.Average) : std::nullopt, kNavy});
   }
@@ -131,6 +132,7 @@ std::vector<Column> classColumns(const SchoolAnalysis& a) {
 // This term navy, the terms before it pale: the eye finds where the school stands now.
 std::vector<Column> termColumns(const SchoolAnalysis& a) {
   std::vector<Column> columns;
+  columns.reserve(a.Terms.size());
   for (const auto& t : a.Terms) {
     columns.push_back(
         {t.AcademicYear + " " + t.Label, t.Average, t.TermKey == a.Term.Key ? kNavy : kLastTerm});
